@@ -47,7 +47,7 @@ TEST(DosPath, RelativePathsStartInTheCurrentFolder) {
     InFolder here(drives.host("WORK"));
     EXPECT_EQ(plat::host_path(".\\MOSK.SEQ"), "Mosk.Seq");
     EXPECT_EQ(plat::host_path("mosk.seq"), "Mosk.Seq");
-    EXPECT_EQ(plat::host_path("..\\work\\mosk.seq"), "../work/mosk.seq");
+    EXPECT_EQ(plat::host_path("..\\work\\mosk.seq"), "../WORK/Mosk.Seq");
     std::FILE* f = plat::dos_fopen("./MOSK.SEQ", "r");
     ASSERT_NE(f, nullptr);
     char buf[16] = {};
