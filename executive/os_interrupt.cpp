@@ -14,7 +14,7 @@
 #include "executive/os_run_proc.h"
 #include "executive/os_sel_dut.h"
 #include "executive/os_sel_mode.h"
-#include "executive/os_sel_test.h"
+#include "executive/os_sel_list.h"
 #include "help/help.h"
 
 namespace {

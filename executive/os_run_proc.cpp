@@ -13,7 +13,7 @@
 #include "executive/os_misc.h"
 #include "executive/os_sel_mode.h"
 #include "executive/os_sel_proc.h"
-#include "executive/os_sel_test.h"
+#include "executive/os_sel_list.h"
 #include "executive/states.h"
 #include "gpib/dutio_pending.h"
 #include "help/help.h"

@@ -13,7 +13,7 @@
 #include "executive/os_endmenu.h"
 #include "executive/os_sel_dut.h"
 #include "executive/os_sel_mode.h"
-#include "executive/os_sel_test.h"
+#include "executive/os_sel_list.h"
 #include "executive/states.h"
 #include "procedures/func_list.h"
 

@@ -1,5 +1,5 @@
 // State 3, choosing the tests of the run, and the test list itself.
-#include "executive/os_sel_test.h"
+#include "executive/os_sel_list.h"
 
 #include <cstdio>
 #include <new>
