@@ -178,7 +178,8 @@ int CHK_FIT(int result, double folded, double cond) {
 
 double freq_search(double x, SineFit* rec, const int16_t* samples) {
     auto fit = [&](double f, double* e) {
-        return CHK_FIT(sine_fit3(f, samples, e, rec), rec->folded, rec->cond) == 0;
+        const int result = sine_fit3(f, samples, e, rec);
+        return CHK_FIT(result, rec->folded, rec->cond) == 0;
     };
     double f = rec->frequency;
     for (;;) {
@@ -239,7 +240,8 @@ int sine_fit(SineFit* rec, double* magnitude, double* phase, const int16_t* samp
         rec->frequency = guess;
     }
 
-    if (CHK_FIT(sine_fit3(rec->frequency, samples, &rec->residual, rec), rec->folded, rec->cond) != 0) {
+    const int result = sine_fit3(rec->frequency, samples, &rec->residual, rec);
+    if (CHK_FIT(result, rec->folded, rec->cond) != 0) {
         rec->frequency = 0.0;
         return -1;
     }
