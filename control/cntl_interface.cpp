@@ -162,7 +162,9 @@ void cntl_set_file(std::FILE* file) {
 }
 
 int16_t seek_to(std::FILE* file, int32_t offset) {
-    if (!file || offset < 0 || std::fseek(file, offset, SEEK_SET) != 0) {
+    // Dropping the read buffer first makes every lookup read what the file
+    // holds now, not what an earlier lookup left in the buffer.
+    if (!file || offset < 0 || std::fflush(file) != 0 || std::fseek(file, offset, SEEK_SET) != 0) {
         show_message("FILE I/O ERROR");
         return -1;
     }
