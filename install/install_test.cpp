@@ -305,6 +305,15 @@ TEST_F(Station, FailedCopyAndUnwritableBatchFileEndWithStatusOne) {
     EXPECT_EQ(r.out, up_to_copy + kCopyFailed);
     EXPECT_FALSE(fs::exists(drives / "C" / "VDX540.ADJ"));
 
+    // A drive tree inside the folder to copy would be copied into itself.
+    const fs::path inner = master / "VDX540.ADJ" / "drives";
+    fs::create_directories(inner / "C");
+    r = run(kInstall, master, "C\n1\n", "MOSKDRIVES=" + quote(inner.string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, up_to_copy + kCopyFailed);
+    EXPECT_FALSE(fs::exists(inner / "C" / "VDX540.ADJ" / "drives" / "C" / "VDX540.ADJ"));
+    fs::remove_all(inner);
+
     // The master disk holds a folder where the batch file goes.
     fs::create_directories(master / "VDX540.ADJ" / "adj540.bat");
     r = install("d\n1\n");
