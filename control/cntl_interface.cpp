@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 #include "datalog/datalog.h"
 #include "executive/globals.h"
 #include "executive/os_err.h"
@@ -90,6 +91,7 @@ StepRecord* load_and_link(Parse& p, StepRecord* step) {
 }
 
 StepRecord* firststep(std::string_view label, StepRecord* step, bool log) {
+    trace_monitor("firststep()");
     g_section = g_step = g_next = -1;
     if (step) *step = StepRecord{};
     Parse p;
@@ -172,6 +174,7 @@ int16_t seek_to(std::FILE* file, int32_t offset) {
 }
 
 void init_cntlfile() {
+    trace_monitor("init_cntlfile()");
     if (g_file) {
         plat::CriticalGuard guard;
         std::fclose(g_file);
@@ -180,6 +183,7 @@ void init_cntlfile() {
 }
 
 void cntl_setup() {
+    trace_monitor("cntl_setup()");
     free_index(&g_test_index);
     free_index(&g_seq_index);
     g_test = nullptr;
@@ -187,6 +191,7 @@ void cntl_setup() {
 }
 
 int16_t open_cntlfile() {
+    trace_monitor("open_cntlfile()");
     cntl_setup();
     const std::string name = control_name();
     std::string path;
@@ -212,13 +217,18 @@ int16_t open_cntlfile() {
 }
 
 int16_t CntlBegin(std::string_view label) {
+    trace_monitor("CntlBegin");
     if (begin_test(label) < 0) return -1;
     return log_test_block(label) < 0 ? -1 : 0;
 }
 
-int16_t CntlUtil(std::string_view label) { return begin_test(label); }
+int16_t CntlUtil(std::string_view label) {
+    trace_monitor("CntlUtil");
+    return begin_test(label);
+}
 
 int16_t reset_fp(Parse& p, int16_t scope) {
+    trace_monitor("reset_fp()");
     if (!g_file) {
         post_not_opened();
         return -1;
@@ -273,6 +283,7 @@ int16_t reset_fp(Parse& p, int16_t scope) {
 }
 
 int16_t CntlVar(std::string_view label, VariableRecord* record, int16_t scope) {
+    trace_monitor("CntlVar()");
     VariableRecord scratch;
     if (!record) record = &scratch;
     *record = VariableRecord{};
@@ -290,6 +301,7 @@ int16_t CntlVar(std::string_view label, VariableRecord* record, int16_t scope) {
 }
 
 int16_t get_text(std::string_view label, TextList* list, int16_t scope, const char* caller) {
+    trace_monitor("get_text()");
     Parse p;
     p.use = USE_LOOKUP;
     p.want = label;
@@ -304,6 +316,7 @@ int16_t get_text(std::string_view label, TextList* list, int16_t scope, const ch
 }
 
 int16_t CntlText(std::string_view label, const char** text, int16_t scope) {
+    trace_monitor("CntlText()");
     TextList list = nullptr;
     if (get_text(label, &list, scope, "CntlText") < 0) return -1;
     if (text) *text = list[0];
@@ -311,6 +324,7 @@ int16_t CntlText(std::string_view label, const char** text, int16_t scope) {
 }
 
 int16_t CntlMText(std::string_view label, TextList* list, int16_t scope) {
+    trace_monitor("CntlMText()");
     TextList got = nullptr;
     const int16_t n = get_text(label, &got, scope, "CntlMText");
     if (n >= 0 && list) *list = got;
@@ -318,6 +332,7 @@ int16_t CntlMText(std::string_view label, TextList* list, int16_t scope) {
 }
 
 double* CntlTabFirst(std::string_view label, double* number) {
+    trace_monitor("CntlTabFirst()");
     double scratch;
     Parse p;
     p.use = USE_LOOKUP;
@@ -336,6 +351,7 @@ double* CntlTabFirst(std::string_view label, double* number) {
 }
 
 double* CntlTabNext(double* number) {
+    trace_monitor("CntlTabNext()");
     if (!g_file) {
         post_not_opened();
         return nullptr;
@@ -370,14 +386,17 @@ double* CntlTabNext(double* number) {
 }
 
 StepRecord* CntlFirstStep(std::string_view label, StepRecord* step) {
+    trace_monitor("CntlFirstStep()");
     return firststep(label, step, true);
 }
 
 StepRecord* CntlFirstUtil(std::string_view label, StepRecord* step) {
+    trace_monitor("CntlFirstUtil()");
     return firststep(label, step, false);
 }
 
 StepRecord* CntlNextStep(StepRecord* step) {
+    trace_monitor("CntlNextStep()");
     if (step) *step = StepRecord{};
     if (!g_file) {
         post_not_opened();
@@ -407,6 +426,7 @@ StepRecord* CntlNextStep(StepRecord* step) {
 }
 
 int16_t cntl_add_mem(void* block) {
+    trace_monitor("cntl_add_mem()");
     if (!block) {
         post("CONTROL ERROR-> ILLEGAL MEMORY ADDRESS IS ALLOCATED");
         return -1;
@@ -420,6 +440,7 @@ int16_t cntl_add_mem(void* block) {
 }
 
 void cntl_free() {
+    trace_monitor("cntl_free()");
     plat::CriticalGuard guard;
     while (g_memory) {
         MemNode* next = g_memory->next;
@@ -430,6 +451,7 @@ void cntl_free() {
 }
 
 char* get_name(const char* text) {
+    trace_monitor("get_name()");
     if (!text) text = "";
     const size_t len = std::strlen(text);
     auto* copy = static_cast<char*>(alloc_mem(len + 1));
@@ -439,6 +461,7 @@ char* get_name(const char* text) {
 }
 
 void init_memory(TextList list) {
+    trace_monitor("init_memory()");
     if (!list) return;
     for (TextList s = list; *s; ++s) free_mem(const_cast<char*>(*s));
     free_mem(const_cast<char**>(list));
@@ -457,6 +480,7 @@ TextList new_list(int count) {
 }  // namespace
 
 int16_t get_proc(TextList* names) {
+    trace_monitor("get_proc()");
     if (!g_seq_index.head) {
         post("CONTROL ERROR-> NO SEQUENCE SECTION");
         return -1;
@@ -484,6 +508,7 @@ int16_t get_proc(TextList* names) {
 }
 
 int16_t get_test(std::string_view sequence, TextList* tests, TextList* functions) {
+    trace_monitor("get_test()");
     init_memory(g_test_names);
     init_memory(g_functions);
     g_test_names = g_functions = nullptr;
