@@ -72,7 +72,7 @@ void poll_hook() { kbd_poll(); }
 }  // namespace
 
 ScriptedKeys& ScriptedKeys::add(int key) {
-    queue_.push_back({key, false});
+    queue_.push_back({key, false, {}});
     return *this;
 }
 
@@ -87,11 +87,21 @@ ScriptedKeys& ScriptedKeys::text(std::string_view s) {
 }
 
 ScriptedKeys& ScriptedKeys::add_ahead(int key) {
-    queue_.push_back({key, true});
+    queue_.push_back({key, true, {}});
+    return *this;
+}
+
+ScriptedKeys& ScriptedKeys::then(std::function<void()> action) {
+    queue_.push_back({-1, false, std::move(action)});
     return *this;
 }
 
 int ScriptedKeys::next(bool wait) {
+    while (wait && !queue_.empty() && queue_.front().action) {
+        auto action = std::move(queue_.front().action);
+        queue_.pop_front();
+        action();
+    }
     if (queue_.empty()) {
         if (!wait) return -1;
         key_source_ended("scripted keys: the program reads past the end of the script");

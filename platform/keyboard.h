@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -82,6 +83,9 @@ public:
     // Each character of the text as one key ("\n" gives Return).
     ScriptedKeys& text(std::string_view s);
     ScriptedKeys& add_ahead(int key);
+    // Runs `action` when the program, waiting for a key, reaches this point
+    // of the script (a test looks at the screen there); then goes on.
+    ScriptedKeys& then(std::function<void()> action);
     size_t remaining() const { return queue_.size(); }
     void clear() { queue_.clear(); }
     int next(bool wait) override;
@@ -90,6 +94,7 @@ private:
     struct Item {
         int key;
         bool ahead;
+        std::function<void()> action;
     };
     std::deque<Item> queue_;
 };
