@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "console/console_fixture.h"
+#include "executive/os_err.h"
 #include "platform/wkit.h"
 
 namespace wk = plat::wk;
+
+namespace {
+std::string msg_at_text(int row, int col, int len) { return wk::text_at(8 + row, 1 + col, len); }
+std::string last_error_text() { return last_error(); }
+}  // namespace
 
 TEST_F(ConsoleTest, FrameAndHeaderLabelsAfterOpen) {
     EXPECT_EQ(wk::char_at(0, 0), 201);
@@ -196,4 +202,228 @@ TEST_F(ConsoleTest, WarningBoxFillsTenRowsInTheWarningColour) {
     EXPECT_EQ(beep_count() - beeps, 1);
     EXPECT_TRUE(msg_blank(4));
     EXPECT_EQ(msg_attr(4, 1), wk::kBlankAttr);
+}
+
+TEST(NumberText, WhatCanStillGrowIntoANumber) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"-", true},     {"+", true},     {".", true},      {"+.", true},    {"-.", true},
+        {"12.5", true},  {"1.2.", false}, {"1E3", true},    {"1E38", false}, {"1E37", true},
+        {"1e-45", true}, {"1e-", true},   {"1E+", true},    {"E", false},    {"1EE", false},
+        {"1E5E", false}, {"5-", false},   {"-5", true},     {"1E-4-", false}, {"--", false},
+        {"1a", false},   {"1 ", false},   {"-1.5e+12", true}, {"1e+38", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number_text_ok(c.text), c.ok) << c.text;
+}
+
+TEST_F(ConsoleTest, AskNumberRefusesWhatCannotBeANumber) {
+    using plat::keys::RETURN;
+    float v = 0;
+    // 1E38: the final 8 is refused, the value is 1E3.
+    keys->text("1E38\n");
+    int beeps = beep_count();
+    EXPECT_EQ(ask_number("TEMPERATURE", &v), 0);
+    EXPECT_FLOAT_EQ(v, 1000.0f);
+    EXPECT_EQ(beep_count() - beeps, 1);
+
+    // A lone minus sign and RETURN beeps and keeps waiting.
+    keys->text("-\n").text("5-\n");
+    beeps = beep_count();
+    EXPECT_EQ(ask_number("x", &v), 0);
+    EXPECT_FLOAT_EQ(v, -5.0f);
+    EXPECT_EQ(beep_count() - beeps, 2);  // RETURN without a digit, the second sign
+
+    keys->text("1.2.5\n");
+    EXPECT_EQ(ask_number("x", &v), 0);
+    EXPECT_FLOAT_EQ(v, 1.25f);
+
+    keys->text("1e-45\n");
+    EXPECT_EQ(ask_number("x", &v), 0);
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LT(v, 1e-44f);
+
+    // Backspace on nothing beeps; the 40th character is refused.
+    keys->add(plat::keys::BACKSPACE).text(std::string(40, '1')).add(RETURN);
+    beeps = beep_count();
+    EXPECT_EQ(ask_number("x", &v), 0);
+    EXPECT_EQ(beep_count() - beeps, 2);
+    EXPECT_FLOAT_EQ(v, 111111111111111111111111111111111111111.0f);
+
+    keys->text("12").then([] { EXPECT_EQ(plat::wk::text_at(19, 2, 9), "INPUT: 12"); })
+        .add(plat::keys::BACKSPACE)
+        .then([] { EXPECT_EQ(plat::wk::text_at(19, 2, 10), "INPUT: 1  "); })
+        .add(RETURN);
+    EXPECT_EQ(ask_number("x", &v), 0);
+    EXPECT_FLOAT_EQ(v, 1.0f);
+}
+
+TEST_F(ConsoleTest, PopupBoxCutsLongLinesAndRestoresTheMessageWindow) {
+    show_message("UNDER THE BOX");
+    const std::string under = msg_row(4);
+    keys->then([] {
+          // Box rows 10-13, columns 10-69, warning colour.
+          const std::string l1 = plat::wk::text_at(10, 10, 60);
+          EXPECT_EQ(l1, std::string(57, 'A') + "***");
+          EXPECT_EQ(plat::wk::text_at(11, 10, 60),
+                    std::string(27, ' ') + "short" + std::string(28, ' '));
+          EXPECT_EQ(plat::wk::text_at(13, 26, 28), "PRESS RETURN KEY TO CONTINUE");
+          EXPECT_EQ(plat::wk::attr_at(12, 10), 64);
+          EXPECT_EQ(plat::wk::attr_at(13, 69), 64);
+          EXPECT_EQ(plat::wk::attr_at(13, 70), 0x07);
+      })
+        .add('q')
+        .add(plat::keys::RETURN);
+    const int beeps = beep_count();
+    popup_message(std::string(61, 'A').c_str(), "short");
+    EXPECT_EQ(beep_count() - beeps, 1);
+    EXPECT_EQ(msg_row(4), under);
+    EXPECT_EQ(msg_row(2), std::string(78, ' '));
+    // A null line is skipped; the box is reused.
+    keys->then([] { EXPECT_EQ(plat::wk::text_at(10, 10, 60), std::string(60, ' ')); })
+        .add(plat::keys::RETURN);
+    popup_message(nullptr, "two");
+}
+
+TEST_F(ConsoleTest, GaugePlacesLabelsAndMovesItsMarker) {
+    EXPECT_EQ(show_adjust_position(30, Lines{"LOW", "MID", "HIGH"}), 0);
+    EXPECT_EQ(msg_at_text(6, 7, 3), "LOW");
+    EXPECT_EQ(msg_at_text(6, 36, 3), "MID");
+    EXPECT_EQ(msg_at_text(6, 64, 4), "HIGH");
+    EXPECT_EQ(msg_at_text(3, 7, 61), std::string(30, '|') + "*" + std::string(30, '|'));
+    EXPECT_EQ(msg_at_text(5, 37, 1), "*");
+    EXPECT_EQ(msg_attr(3, 37), 32);
+    EXPECT_EQ(msg_at_text(4, 7, 61), std::string(30, '-') + "*" + std::string(30, '-'));
+    EXPECT_EQ(show_adjust_position(0, Lines{"LOW", "MID", "HIGH"}), 0);
+    EXPECT_EQ(msg_at_text(4, 7, 2), "*-");
+    EXPECT_EQ(msg_at_text(4, 37, 1), "-");
+    EXPECT_EQ(msg_attr(4, 7), 32);
+    EXPECT_EQ(msg_attr(4, 37), 6);
+    EXPECT_EQ(show_adjust_position(60, Lines{}), 0);
+    EXPECT_EQ(msg_at_text(4, 66, 2), "-*");
+    // Out of range.
+    EXPECT_EQ(show_adjust_position(61, Lines{}), -1);
+    EXPECT_EQ(last_error_text(), "MOSK ERROR-> BODY ADJUST INDEX OUT OF RANGE [0,60]");
+    EXPECT_EQ(title_row(0).substr(1, 76), center_line("BAD BODY_ADJUST POSITION"));
+    EXPECT_EQ(show_adjust_position(-1, Lines{}), -1);
+    // A label of 8 characters gives the fixed label line.
+    reset_adjust_gauge();
+    EXPECT_TRUE(msg_blank(4));
+    EXPECT_EQ(show_adjust_position(10, Lines{"0", "12345678", "200"}), 0);
+    EXPECT_EQ(msg_at_text(6, 7, 61), "-100                          0                          +100");
+    EXPECT_EQ(msg_at_text(4, 17, 1), "*");
+}
+
+TEST_F(ConsoleTest, ScrollingOutputMovesLinesUpAndPausesOnReturn) {
+    scroll_lines(Lines{"FIRST", "SECOND"});
+    EXPECT_EQ(msg_trim(10), " SECOND");
+    EXPECT_EQ(msg_trim(9), " FIRST");
+    scroll_lines_highlight("THIRD");
+    EXPECT_EQ(msg_trim(8), " FIRST");
+    EXPECT_EQ(msg_trim(10), " THIRD");
+    EXPECT_EQ(msg_attr(10, 1), 32);
+    EXPECT_EQ(msg_attr(9, 1), 6);
+    EXPECT_EQ(prompt_row(), std::string(78, ' '));
+
+    // RETURN typed while lines go by pauses the output.
+    keys->add_ahead(plat::keys::RETURN)
+        .then([] { EXPECT_EQ(plat::wk::text_at(19, 2, 28), "PRESS RETURN KEY TO CONTINUE"); })
+        .add(plat::keys::RETURN);
+    scroll_lines(Lines{"A", "B"});
+    EXPECT_EQ(keys->remaining(), 0u);
+    EXPECT_EQ(msg_trim(10), " B");
+
+    // Paged: a pause after the 11th line and one at the end.
+    Lines many;
+    for (int i = 0; i < 12; ++i) many.push_back("L" + std::to_string(i));
+    keys->then([] { EXPECT_EQ(msg_trim(10), " L10"); })
+        .add(plat::keys::RETURN)
+        .then([] { EXPECT_EQ(msg_trim(10), " L11"); })
+        .add(plat::keys::RETURN);
+    scroll_lines_paged(many);
+    EXPECT_EQ(keys->remaining(), 0u);
+}
+
+TEST_F(ConsoleTest, ColoursComeFromTheEnvironmentOnAColourDisplay) {
+    struct Case {
+        const char* value;
+        uint8_t high;
+    };
+    for (const Case c : {Case{"300", 32}, Case{"word", 32}, Case{"-1", 32}, Case{"112", 112},
+                         Case{"48xyz", 48}, Case{"0", 0}}) {
+        plat::env_set("MOSKHIGHCOLOR", c.value);
+        load_colors();
+        EXPECT_EQ(high_color(), c.high) << c.value;
+    }
+    plat::env_unset("MOSKHIGHCOLOR");
+    plat::env_set("MOSKCHARCOLOR", "30");
+    load_colors();
+    EXPECT_EQ(char_color(), 30);
+    EXPECT_EQ(border_color(), 5);
+    EXPECT_EQ(warn_color(), 64);
+    plat::env_unset("MOSKCHARCOLOR");
+}
+
+TEST_F(ConsoleTest, MonochromeDisplayIgnoresTheEnvironment) {
+    open(true);
+    plat::env_set("MOSKHIGHCOLOR", "40");
+    load_colors();
+    EXPECT_EQ(border_color(), 7);
+    EXPECT_EQ(char_color(), 7);
+    EXPECT_EQ(high_color(), 112);
+    EXPECT_EQ(warn_color(), 112);
+    EXPECT_EQ(plat::wk::attr_at(0, 0), 7);
+    plat::env_unset("MOSKHIGHCOLOR");
+}
+
+TEST_F(ConsoleTest, InputCursorAndEraseWorkFromThePromptEnd) {
+    show_prompt("ENTER:");
+    EXPECT_EQ(prompt_len(), 7);
+    input_cursor(0);
+    EXPECT_EQ(plat::wk::cursor_row(), 19);
+    EXPECT_EQ(plat::wk::cursor_col(), 1 + 8);
+    plat::wk::add_str(console_window(ConWin::Prompt), "abcd");
+    erase_input_char(1);
+    EXPECT_EQ(prompt_row().substr(8, 5), "acd  ");
+    // The prompt drops typeahead.
+    keys->add_ahead('z');
+    show_prompt("AGAIN");
+    keys->add('y');
+    EXPECT_EQ(read_key(), 'y');
+}
+
+TEST_F(ConsoleTest, RestoredColoursAfterAnInterruptedOperation) {
+    set_color(ConWin::Message, warn_color());
+    set_color(ConWin::Title, high_color());
+    restore_window_colors();
+    EXPECT_EQ(plat::wk::attr(console_window(ConWin::Message)), char_color());
+    EXPECT_EQ(plat::wk::attr(console_window(ConWin::Title)), char_color());
+    EXPECT_EQ(plat::wk::attr(console_window(ConWin::Screen)), char_color());
+}
+
+TEST_F(ConsoleTest, CloseEmptiesTheScreenAndReopens) {
+    set_head_field(0, "BOB");
+    console_close();
+    EXPECT_FALSE(console_is_open());
+    EXPECT_EQ(plat::wk::row_text(1), std::string(80, ' '));
+    // Operations on a closed console do nothing.
+    show_message("nothing");
+    set_head_field(1, "x");
+    keys = &console_use_memory();
+    ASSERT_EQ(console_open(), 0);
+    EXPECT_EQ(plat::wk::text_at(1, 3, 15), "USER NAME:     ");
+}
+
+TEST(ConsoleClosed, MessagesGoToStandardErrorAndWaitsEndAtOnce) {
+    ASSERT_FALSE(console_is_open());
+    plat::kbd_use_script();  // empty: any key read would fail the test
+    testing::internal::CaptureStderr();
+    show_title("TITLE", nullptr);
+    show_warning(Lines{"WARN 1", "WARN 2"});
+    EXPECT_EQ(wait_return("WAIT", -1), 10);
+    popup_message("POP", nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "TITLE\nWARN 1\nWARN 2\nWAIT\nPOP\n");
 }

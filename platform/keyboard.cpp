@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ public:
             if (c == 127) return keys::BACKSPACE;
             return c;
         }
-        key_source_ended("end of keyboard input");
+        key_source_ended("end of keyboard input", false);
     }
 };
 StreamKeys g_stream;
@@ -67,12 +68,20 @@ void put_buffer(int code) {
     g_buffer.push_back(code);
 }
 
-void poll_hook() { kbd_poll(); }
+void poll_hook() {
+    if (g_source && g_source->costly_poll()) {
+        static auto last = std::chrono::steady_clock::time_point{};
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(5)) return;
+        last = now;
+    }
+    kbd_poll();
+}
 
 }  // namespace
 
 ScriptedKeys& ScriptedKeys::add(int key) {
-    queue_.push_back({key, false});
+    queue_.push_back({key, false, {}});
     return *this;
 }
 
@@ -87,11 +96,21 @@ ScriptedKeys& ScriptedKeys::text(std::string_view s) {
 }
 
 ScriptedKeys& ScriptedKeys::add_ahead(int key) {
-    queue_.push_back({key, true});
+    queue_.push_back({key, true, {}});
+    return *this;
+}
+
+ScriptedKeys& ScriptedKeys::then(std::function<void()> action) {
+    queue_.push_back({-1, false, std::move(action)});
     return *this;
 }
 
 int ScriptedKeys::next(bool wait) {
+    while (wait && !queue_.empty() && queue_.front().action) {
+        auto action = std::move(queue_.front().action);
+        queue_.pop_front();
+        action();
+    }
     if (queue_.empty()) {
         if (!wait) return -1;
         key_source_ended("scripted keys: the program reads past the end of the script");
@@ -104,11 +123,12 @@ int ScriptedKeys::next(bool wait) {
 
 void set_key_end_handler(void (*handler)()) { g_end_handler = handler; }
 
-void key_source_ended(const char* what) {
+void key_source_ended(const char* what, bool script) {
     if (g_end_handler) {
         g_end_handler();
     }
     std::fprintf(stderr, "test: %s\n", what);
+    if (!script) std::exit(1);
     std::abort();
 }
 

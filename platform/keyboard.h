@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -67,6 +68,9 @@ public:
     // With wait true: waits a short slice (a few tens of milliseconds) and
     // returns -1 when nothing came, so the caller can check for a break.
     virtual int next(bool wait) = 0;
+    // Asking without waiting costs a system call: the break poll then asks
+    // only every few milliseconds, however often the program checks.
+    virtual bool costly_poll() const { return false; }
 };
 
 // Keys for tests: a queue read in order. A key added with add() is given to
@@ -82,6 +86,9 @@ public:
     // Each character of the text as one key ("\n" gives Return).
     ScriptedKeys& text(std::string_view s);
     ScriptedKeys& add_ahead(int key);
+    // Runs `action` when the program, waiting for a key, reaches this point
+    // of the script (a test looks at the screen there); then goes on.
+    ScriptedKeys& then(std::function<void()> action);
     size_t remaining() const { return queue_.size(); }
     void clear() { queue_.clear(); }
     int next(bool wait) override;
@@ -90,15 +97,16 @@ private:
     struct Item {
         int key;
         bool ahead;
+        std::function<void()> action;
     };
     std::deque<Item> queue_;
 };
 
 // Called when a script or a stream has no more keys; must not return normally
-// (it may throw, abort or exit). nullptr restores the default (message and
-// abort).
+// (it may throw, abort or exit). nullptr restores the default: a message, then
+// abort for a script (a test fails loudly) and exit status 1 for a stream.
 void set_key_end_handler(void (*handler)());
-[[noreturn]] void key_source_ended(const char* what);
+[[noreturn]] void key_source_ended(const char* what, bool script = true);
 
 // Chooses the key source; the keyboard does not own it. nullptr: no keys
 // (reading a key is then a loud failure as at the end of a script).
