@@ -415,3 +415,15 @@ TEST_F(ConsoleTest, CloseEmptiesTheScreenAndReopens) {
     ASSERT_EQ(console_open(), 0);
     EXPECT_EQ(plat::wk::text_at(1, 3, 15), "USER NAME:     ");
 }
+
+TEST(ConsoleClosed, MessagesGoToStandardErrorAndWaitsEndAtOnce) {
+    ASSERT_FALSE(console_is_open());
+    plat::kbd_use_script();  // empty: any key read would fail the test
+    testing::internal::CaptureStderr();
+    show_title("TITLE", nullptr);
+    show_warning(Lines{"WARN 1", "WARN 2"});
+    EXPECT_EQ(wait_return("WAIT", -1), 10);
+    popup_message("POP", nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "TITLE\nWARN 1\nWARN 2\nWAIT\nPOP\n");
+}

@@ -23,6 +23,10 @@ std::string center_line(std::string_view line) {
 }
 
 void show_title(const char* line1, const char* line2) {
+    if (con::headless()) {
+        con::print_headless(line2 ? Lines{line1 ? line1 : "", line2} : Lines{line1 ? line1 : ""});
+        return;
+    }
     wk::erase(g_win.title);
     set_color(g_win.title, high_color());
     con::put_at(g_win.title, 0, 1, center_line(fit_line(line1 ? line1 : "")));

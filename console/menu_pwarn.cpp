@@ -26,6 +26,12 @@ void forget_popup() { g_win.popup = nullptr; }
 }  // namespace con
 
 void popup_message(const char* line1, const char* line2) {
+    if (con::headless()) {
+        Lines block;
+        if (line1) block.push_back(line1);
+        if (line2) block.push_back(line2);
+        return con::print_headless(block);
+    }
     if (!g_win.popup) {
         con::Critical cs;
         g_win.popup = wk::new_window(kRows, kCols, (25 - kRows) / 2, (80 - kCols) / 2);

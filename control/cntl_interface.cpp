@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 #include "datalog/datalog.h"
 #include "executive/globals.h"
 #include "executive/os_err.h"
@@ -90,6 +91,7 @@ StepRecord* load_and_link(Parse& p, StepRecord* step) {
 }
 
 StepRecord* firststep(std::string_view label, StepRecord* step, bool log) {
+    trace_monitor("firststep()");
     g_section = g_step = g_next = -1;
     if (step) *step = StepRecord{};
     Parse p;
@@ -162,7 +164,9 @@ void cntl_set_file(std::FILE* file) {
 }
 
 int16_t seek_to(std::FILE* file, int32_t offset) {
-    if (!file || offset < 0 || std::fseek(file, offset, SEEK_SET) != 0) {
+    // Dropping the read buffer first makes every lookup read what the file
+    // holds now, not what an earlier lookup left in the buffer.
+    if (!file || offset < 0 || std::fflush(file) != 0 || std::fseek(file, offset, SEEK_SET) != 0) {
         show_message("FILE I/O ERROR");
         return -1;
     }
@@ -170,6 +174,7 @@ int16_t seek_to(std::FILE* file, int32_t offset) {
 }
 
 void init_cntlfile() {
+    trace_monitor("init_cntlfile()");
     if (g_file) {
         plat::CriticalGuard guard;
         std::fclose(g_file);
@@ -178,6 +183,7 @@ void init_cntlfile() {
 }
 
 void cntl_setup() {
+    trace_monitor("cntl_setup()");
     free_index(&g_test_index);
     free_index(&g_seq_index);
     g_test = nullptr;
@@ -185,6 +191,7 @@ void cntl_setup() {
 }
 
 int16_t open_cntlfile() {
+    trace_monitor("open_cntlfile()");
     cntl_setup();
     const std::string name = control_name();
     std::string path;
@@ -210,13 +217,18 @@ int16_t open_cntlfile() {
 }
 
 int16_t CntlBegin(std::string_view label) {
+    trace_monitor("CntlBegin");
     if (begin_test(label) < 0) return -1;
     return log_test_block(label) < 0 ? -1 : 0;
 }
 
-int16_t CntlUtil(std::string_view label) { return begin_test(label); }
+int16_t CntlUtil(std::string_view label) {
+    trace_monitor("CntlUtil");
+    return begin_test(label);
+}
 
 int16_t reset_fp(Parse& p, int16_t scope) {
+    trace_monitor("reset_fp()");
     if (!g_file) {
         post_not_opened();
         return -1;
@@ -271,6 +283,7 @@ int16_t reset_fp(Parse& p, int16_t scope) {
 }
 
 int16_t CntlVar(std::string_view label, VariableRecord* record, int16_t scope) {
+    trace_monitor("CntlVar()");
     VariableRecord scratch;
     if (!record) record = &scratch;
     *record = VariableRecord{};
@@ -288,6 +301,7 @@ int16_t CntlVar(std::string_view label, VariableRecord* record, int16_t scope) {
 }
 
 int16_t get_text(std::string_view label, TextList* list, int16_t scope, const char* caller) {
+    trace_monitor("get_text()");
     Parse p;
     p.use = USE_LOOKUP;
     p.want = label;
@@ -302,6 +316,7 @@ int16_t get_text(std::string_view label, TextList* list, int16_t scope, const ch
 }
 
 int16_t CntlText(std::string_view label, const char** text, int16_t scope) {
+    trace_monitor("CntlText()");
     TextList list = nullptr;
     if (get_text(label, &list, scope, "CntlText") < 0) return -1;
     if (text) *text = list[0];
@@ -309,6 +324,7 @@ int16_t CntlText(std::string_view label, const char** text, int16_t scope) {
 }
 
 int16_t CntlMText(std::string_view label, TextList* list, int16_t scope) {
+    trace_monitor("CntlMText()");
     TextList got = nullptr;
     const int16_t n = get_text(label, &got, scope, "CntlMText");
     if (n >= 0 && list) *list = got;
@@ -316,6 +332,7 @@ int16_t CntlMText(std::string_view label, TextList* list, int16_t scope) {
 }
 
 double* CntlTabFirst(std::string_view label, double* number) {
+    trace_monitor("CntlTabFirst()");
     double scratch;
     Parse p;
     p.use = USE_LOOKUP;
@@ -334,6 +351,7 @@ double* CntlTabFirst(std::string_view label, double* number) {
 }
 
 double* CntlTabNext(double* number) {
+    trace_monitor("CntlTabNext()");
     if (!g_file) {
         post_not_opened();
         return nullptr;
@@ -368,14 +386,17 @@ double* CntlTabNext(double* number) {
 }
 
 StepRecord* CntlFirstStep(std::string_view label, StepRecord* step) {
+    trace_monitor("CntlFirstStep()");
     return firststep(label, step, true);
 }
 
 StepRecord* CntlFirstUtil(std::string_view label, StepRecord* step) {
+    trace_monitor("CntlFirstUtil()");
     return firststep(label, step, false);
 }
 
 StepRecord* CntlNextStep(StepRecord* step) {
+    trace_monitor("CntlNextStep()");
     if (step) *step = StepRecord{};
     if (!g_file) {
         post_not_opened();
@@ -405,6 +426,7 @@ StepRecord* CntlNextStep(StepRecord* step) {
 }
 
 int16_t cntl_add_mem(void* block) {
+    trace_monitor("cntl_add_mem()");
     if (!block) {
         post("CONTROL ERROR-> ILLEGAL MEMORY ADDRESS IS ALLOCATED");
         return -1;
@@ -418,6 +440,7 @@ int16_t cntl_add_mem(void* block) {
 }
 
 void cntl_free() {
+    trace_monitor("cntl_free()");
     plat::CriticalGuard guard;
     while (g_memory) {
         MemNode* next = g_memory->next;
@@ -428,6 +451,7 @@ void cntl_free() {
 }
 
 char* get_name(const char* text) {
+    trace_monitor("get_name()");
     if (!text) text = "";
     const size_t len = std::strlen(text);
     auto* copy = static_cast<char*>(alloc_mem(len + 1));
@@ -437,6 +461,7 @@ char* get_name(const char* text) {
 }
 
 void init_memory(TextList list) {
+    trace_monitor("init_memory()");
     if (!list) return;
     for (TextList s = list; *s; ++s) free_mem(const_cast<char*>(*s));
     free_mem(const_cast<char**>(list));
@@ -455,6 +480,7 @@ TextList new_list(int count) {
 }  // namespace
 
 int16_t get_proc(TextList* names) {
+    trace_monitor("get_proc()");
     if (!g_seq_index.head) {
         post("CONTROL ERROR-> NO SEQUENCE SECTION");
         return -1;
@@ -482,6 +508,7 @@ int16_t get_proc(TextList* names) {
 }
 
 int16_t get_test(std::string_view sequence, TextList* tests, TextList* functions) {
+    trace_monitor("get_test()");
     init_memory(g_test_names);
     init_memory(g_functions);
     g_test_names = g_functions = nullptr;

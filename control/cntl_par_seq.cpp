@@ -2,8 +2,10 @@
 [[maybe_unused]] static const char rcsid[] = "$Revision: 1.1 $";
 
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 
 int16_t seqblk(Parse& p) {
+    trace_monitor("seqblk()");
     if (!p.lex.is_keyword(KW_SEQUENCE)) return 0;
     if (adv(p) < 0) return -1;
     // A sequence shares its labels with the TEST blocks.
@@ -16,6 +18,7 @@ int16_t seqblk(Parse& p) {
 
 // The entries "test-name = function-name" separated by ","; ends at the ")".
 int16_t seq_content(Parse& p) {
+    trace_monitor("seq_content()");
     for (;;) {
         if (!p.lex.is(TOK_WORD)) return parse_fail(p, "SEQ BLOCK EXPECTED A TESTNAME");
         if (adv(p) < 0) return -1;

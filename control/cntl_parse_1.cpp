@@ -2,10 +2,12 @@
 [[maybe_unused]] static const char rcsid[] = "$Revision: 1.1 $";
 
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 #include "executive/globals.h"
 #include "executive/os_misc.h"
 
 int16_t begin(std::FILE* file) {
+    trace_monitor("begin()");
     cntl_setup();
     init_labels();
     g_run.info[INFO_CONTROL_REVISION].clear();
@@ -28,6 +30,7 @@ int16_t begin(std::FILE* file) {
 }
 
 int16_t consub(Parse& p) {
+    trace_monitor("consub()");
     if (stdblk(p) < 0 || idblk(p) < 0 || legblk(p) < 0) return -1;
     while (p.lex.is_keyword(KW_SEQUENCE))
         if (seqblk(p) < 0) return -1;
@@ -37,6 +40,7 @@ int16_t consub(Parse& p) {
 }
 
 int16_t stdblk(Parse& p) {
+    trace_monitor("stdblk()");
     if (!p.lex.is_keyword(KW_STD)) return 0;
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_LPAREN)) return parse_fail(p, " STD BLOCK MISSING '('");
@@ -50,6 +54,7 @@ int16_t stdblk(Parse& p) {
 }
 
 int16_t idblk(Parse& p) {
+    trace_monitor("idblk()");
     if (!p.lex.is_keyword(KW_IDENTIFY)) return 0;
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_LPAREN)) return parse_fail(p, "IDENTIFY BLOCK MISSING '('");
@@ -65,6 +70,7 @@ int16_t idblk(Parse& p) {
 }
 
 int16_t idopt(Parse& p) {
+    trace_monitor("idopt()");
     if (!p.lex.is(TOK_KEYWORD)) return 0;
     const char* message;
     switch (p.lex.value) {
@@ -89,6 +95,7 @@ int16_t idopt(Parse& p) {
 }
 
 int16_t uutblk(Parse& p) {
+    trace_monitor("uutblk()");
     if (!p.lex.is_keyword(KW_UUT)) return 0;
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_LPAREN)) return parse_fail(p, "UUT BLOCK MISSING '('");
@@ -103,6 +110,7 @@ int16_t uutblk(Parse& p) {
 }
 
 int16_t uutkey(Parse& p) {
+    trace_monitor("uutkey()");
     if (!p.lex.is(TOK_KEYWORD)) return 0;
     const char* message;
     switch (p.lex.value) {
@@ -122,6 +130,7 @@ int16_t uutkey(Parse& p) {
 }
 
 int16_t legblk(Parse& p) {
+    trace_monitor("legblk()");
     if (!p.lex.is_keyword(KW_LEGAL)) return 0;
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_LPAREN)) return parse_fail(p, "LEGAL BLOCK EXPECTED '('");
@@ -136,6 +145,7 @@ int16_t legblk(Parse& p) {
 }
 
 int16_t legkey(Parse& p) {
+    trace_monitor("legkey()");
     if (!p.lex.is(TOK_KEYWORD)) return 0;
     const char* message;
     switch (p.lex.value) {

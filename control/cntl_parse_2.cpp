@@ -2,8 +2,10 @@
 [[maybe_unused]] static const char rcsid[] = "$Revision: 1.1 $";
 
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 
 int16_t testblk(Parse& p) {
+    trace_monitor("testblk()");
     if (!p.lex.is_keyword(KW_TEST)) return 0;
     if (adv(p) < 0) return -1;
     if (label1(p, KW_TEST, LABEL_INDEX, &g_test_index) < 0) return -1;
@@ -22,6 +24,7 @@ int16_t testblk(Parse& p) {
 }
 
 int16_t testopt(Parse& p) {
+    trace_monitor("testopt()");
     if (!p.lex.is_keyword(KW_HEADER)) return 0;
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_STRING)) return parse_fail(p, "KEYWORD 'header' REQUIRES A STRING");
@@ -53,6 +56,7 @@ int16_t item(int16_t result) { return result < 0 ? -1 : 1; }
 
 // One item of a TEST block: SECTION, VARIABLE, TEXT or TABLE.
 int16_t secblk(Parse& p) {
+    trace_monitor("secblk()");
     if (!p.lex.is(TOK_KEYWORD)) return 0;
     switch (p.lex.value) {
     case KW_SECTION: return item(section_block(p));
@@ -65,6 +69,7 @@ int16_t secblk(Parse& p) {
 
 // One item of a SECTION block: STEP, TEXT or VARIABLE.
 int16_t secsub(Parse& p) {
+    trace_monitor("secsub()");
     if (!p.lex.is(TOK_KEYWORD)) return 0;
     switch (p.lex.value) {
     case KW_STEP: return item(stepblk(p));

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 #include "executive/globals.h"
 #include "executive/os_misc.h"
 
 int16_t stepblk(Parse& p) {
+    trace_monitor("stepblk()");
     if (!p.lex.is_keyword(KW_STEP)) return 0;
     if (adv(p) < 0) return -1;
     if (label2(p) < 0) return -1;
@@ -22,6 +24,7 @@ int16_t stepblk(Parse& p) {
 
 // The optional NAME of a step, then its items.
 int16_t stepsub(Parse& p) {
+    trace_monitor("stepsub()");
     if (p.lex.is_keyword(KW_NAME)) {
         if (adv(p) < 0) return -1;
         if (!p.lex.is(TOK_STRING)) return parse_fail(p, "KEYWORD 'name' REQUIRES A STRING");
@@ -90,6 +93,7 @@ int16_t number_list(Parse& p, int min, int max, double* out) {
 
 // One item of a STEP block: SPECTYPE, VARIABLE or TEXT.
 int16_t morespe(Parse& p) {
+    trace_monitor("morespe()");
     if (!p.lex.is(TOK_KEYWORD)) return 0;
     int16_t r;
     switch (p.lex.value) {
@@ -103,6 +107,7 @@ int16_t morespe(Parse& p) {
 
 // [UNITS string] limits, or limits [UNITS string].
 int16_t speckey(Parse& p, const SpecTarget& t) {
+    trace_monitor("speckey()");
     if (p.lex.is_keyword(KW_UNITS)) {
         if (optunit(p, t) < 0) return -1;
         return tolorab(p, t);
@@ -112,6 +117,7 @@ int16_t speckey(Parse& p, const SpecTarget& t) {
 }
 
 int16_t tolorab(Parse& p, const SpecTarget& t) {
+    trace_monitor("tolorab()");
     if (p.lex.is_keyword(KW_TOLERANCE)) {
         if (tolcon(p, t) < 0) return -1;
         return optabs(p, t);
@@ -124,26 +130,31 @@ int16_t tolorab(Parse& p, const SpecTarget& t) {
 }
 
 int16_t optabs(Parse& p, const SpecTarget& t) {
+    trace_monitor("optabs()");
     return p.lex.is_keyword(KW_ABSOLUTE) ? abscon(p, t) : 0;
 }
 
 int16_t opttol(Parse& p, const SpecTarget& t) {
+    trace_monitor("opttol()");
     return p.lex.is_keyword(KW_TOLERANCE) ? tolcon(p, t) : 0;
 }
 
 // ABSOLUTE and two to four numbers.
 int16_t abscon(Parse& p, const SpecTarget& t) {
+    trace_monitor("abscon()");
     if (adv(p) < 0) return -1;
     return number_list(p, 2, 4, t.absolute);
 }
 
 // TOLERANCE and three or four numbers.
 int16_t tolcon(Parse& p, const SpecTarget& t) {
+    trace_monitor("tolcon()");
     if (adv(p) < 0) return -1;
     return number_list(p, 3, 4, t.tolerance);
 }
 
 int16_t optunit(Parse& p, const SpecTarget& t) {
+    trace_monitor("optunit()");
     if (!p.lex.is_keyword(KW_UNITS)) return 0;
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_STRING)) return parse_fail(p, "KEYWORD 'unit' REQUIRES A STRING");

@@ -2,6 +2,7 @@
 [[maybe_unused]] static const char rcsid[] = "$Revision: 1.1 $";
 
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 #include "executive/os_misc.h"
 
 namespace {
@@ -26,6 +27,7 @@ int16_t block_label(Parse& p, int16_t kind, bool* skip) {
 }  // namespace
 
 int16_t varsub(Parse& p) {
+    trace_monitor("varsub()");
     if (!p.lex.is_keyword(KW_VARIABLE)) return 0;
     if (adv(p) < 0) return -1;
     bool skip;
@@ -41,6 +43,7 @@ int16_t varsub(Parse& p) {
 
 // VALUE number [UNITS string], or UNITS string VALUE number.
 int16_t valkey(Parse& p) {
+    trace_monitor("valkey()");
     auto value = [&]() -> int16_t {
         if (storing(p) && p.var) return token_to_double(p.lex.value, p.lex.text, &p.var->value);
         return 0;
@@ -77,6 +80,7 @@ int16_t valkey(Parse& p) {
 }
 
 int16_t textsub(Parse& p) {
+    trace_monitor("textsub()");
     if (!p.lex.is_keyword(KW_TEXT)) return 0;
     if (adv(p) < 0) return -1;
     bool skip;
@@ -113,6 +117,7 @@ int16_t textsub(Parse& p) {
 }
 
 int16_t tabsub(Parse& p) {
+    trace_monitor("tabsub()");
     if (!p.lex.is_keyword(KW_TABLE)) return 0;
     if (adv(p) < 0) return -1;
     bool skip;
@@ -133,6 +138,7 @@ int16_t tabsub(Parse& p) {
 
 // The "," number tail of a table.
 int16_t optnum(Parse& p) {
+    trace_monitor("optnum()");
     while (p.lex.is(TOK_COMMA)) {
         if (adv(p) < 0) return -1;
         if (!p.lex.is(TOK_NUMBER)) return parse_fail(p, "EXPECTED A CONSTANT");

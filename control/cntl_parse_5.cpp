@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "control/cntl_parse.h"
+#include "executive/os_env.h"
 #include "executive/os_misc.h"
 
 int16_t label1(Parse& p, int16_t kind, LabelUse use, ControlIndex* index) {
+    trace_monitor("label1()");
     if (!p.lex.is(TOK_EQUAL)) return parse_fail(p, "EXPECTED A '='");
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_WORD)) return parse_fail(p, "EXPECTED A LABEL");
@@ -33,6 +35,7 @@ int16_t label1(Parse& p, int16_t kind, LabelUse use, ControlIndex* index) {
 }
 
 int16_t label2(Parse& p) {
+    trace_monitor("label2()");
     if (!p.lex.is(TOK_EQUAL)) return parse_fail(p, "EXPECTED A '='");
     if (adv(p) < 0) return -1;
     if (!p.lex.is(TOK_NUMBER) || p.lex.value != NUM_INTEGER)
