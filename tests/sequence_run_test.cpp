@@ -141,7 +141,12 @@ protected:
     int16_t run_test(int index) {
         const std::string name = "t" + std::to_string(index + 1);
         note("run " + name);
+        if (runs().size() > 200) {
+            ADD_FAILURE() << "the run does not end";
+            throw KeysEnded{};
+        }
         loops.push_back(head_value(3));
+        lists.push_back(head_value(6));
         Act act = PASS;
         if (auto& q = script[name]; !q.empty()) {
             act = q.front();
@@ -154,7 +159,7 @@ protected:
             return -1;
         case BREAK:
             // The operator presses the interrupt key while the test runs.
-            keys().add_ahead(K::F2);
+            plat::kbd_event(K::F2);
             plat::break_check();
             ADD_FAILURE() << "the interrupt key did not break into " << name;
             return -1;
@@ -201,6 +206,7 @@ protected:
 public:
     std::vector<std::string> events;
     std::vector<std::string> loops;
+    std::vector<std::string> lists;  // TEST LIST while each test runs
     std::vector<std::string> start_loops;  // LOOPING when the sequence starts
     std::vector<int16_t> logsf_modes;
     std::map<std::string, std::deque<Act>> script;
@@ -222,7 +228,7 @@ TEST_F(SequenceRun, FullSequenceRunsEveryTestOnceWithLogAndHooksInOrder) {
     EXPECT_TRUE(saw("1.CAL"));
     EXPECT_TRUE(saw("2.PV"));  // sequence labels in capitals
     EXPECT_TRUE(saw("SEQUENCE COMPLETED"));
-    EXPECT_TRUE(saw("TEST LIST: FULL SEQUENCE"));
+    EXPECT_EQ(lists, V(5, "FULL SEQUENCE"));
     EXPECT_TRUE(saw("SERIAL # : B012345"));
     EXPECT_EQ(g_run.sequence_display, "VDX540.CAL");
     EXPECT_EQ(g_run.sequence_revision, "2.3");
@@ -254,7 +260,7 @@ TEST_F(SequenceRun, PartialAndSelectedTestLists) {
     choose(5);  // only t5
     choose(2);  // RE-RUN SEQUENCE
     choose(3);  // SELECT TEST(S)
-    keys().text("5-3,1\n");
+    keys().text("C5-3,1\n");  // C: the list typed so far is cleared
     keys().add('Q');  // CANCEL, END SEQ.: nothing more to run
     choose(1);  // LEAVE
     EXPECT_EQ(run(), 0);
@@ -262,10 +268,8 @@ TEST_F(SequenceRun, PartialAndSelectedTestLists) {
     EXPECT_EQ(runs(), (V{"run t3", "run t4", "run t5", "run t5", "run t5", "run t4", "run t3",
                          "run t1"}));
     EXPECT_TRUE(saw("SELECT FIRST TEST IN SEQUENCE"));
-    EXPECT_TRUE(saw("TEST LIST: 3-5"));
-    EXPECT_TRUE(saw("TEST LIST: 5 "));
     EXPECT_TRUE(saw("SPECIFY TEST(S) TO BE RUN"));
-    EXPECT_TRUE(saw("TEST LIST: 5-3,1"));
+    EXPECT_EQ(lists, (V{"3-5", "3-5", "3-5", "5", "5-3,1", "5-3,1", "5-3,1", "5-3,1"}));
     // In SELECT mode the run goes back to the list entry; the sequence ends
     // only when the operator cancels it.
     EXPECT_EQ(states(), (V{"state 0", "state 1", "state 2", "state 3", "state 4", "state 5",
@@ -279,7 +283,7 @@ TEST_F(SequenceRun, LoopCountsActionsAndConditions) {
     choose(1);
     keys().text("1*3C\n");  // FULL, three passes, continue whatever happens
     choose(2);              // RE-RUN SEQUENCE
-    script["t3"] = {PASS, FAIL};
+    keys().then([this] { script["t3"] = {PASS, FAIL}; });
     keys().text("1*X\n");  // FULL, endless, abort on a failure
     choose(1);
     EXPECT_EQ(run(), 0);
@@ -333,7 +337,7 @@ TEST_F(SequenceRun, WhatNextMenuReRunsRunsNextOrAborts) {
 TEST_F(SequenceRun, TestWithoutRevisionIsLoggedAsFailed) {
     script["t4"] = {NO_REVISION};
     choose(1);
-    keys().text("1*C\n");  // continue: no question
+    keys().text("1*1C\n");  // one pass, continue: no question
     choose(1);
     EXPECT_EQ(run(), 0);
     auto it = std::find(events.begin(), events.end(), "run t4");
@@ -440,7 +444,7 @@ TEST_P(InterruptChoices, LeadToTheirState) {
     EXPECT_EQ(menu[0], "interrupt 2");
     EXPECT_EQ(saw("7. FORWARD <NEXT TEST>"), c.state == 4);
     // LEAVE resets the bench and ends the program with the operator's code.
-    EXPECT_EQ(events.back(), "logsf 2");
+    EXPECT_EQ(only({"logsf"}).back(), "logsf 2");
     EXPECT_FALSE(only({"init_instr"}).empty());
     int asked = 0;
     for (const auto& screen : screens())
@@ -449,8 +453,12 @@ TEST_P(InterruptChoices, LeadToTheirState) {
         ASSERT_EQ(menu.size(), 1u);  // the program ended from this menu
         // Asked again: two key waits (number, RETURN) for each showing.
         EXPECT_EQ(asked, c.next == -1 ? 4 : 2);
-        if (c.choice == 6) EXPECT_TRUE(saw("CURRENT MOSK GLOBAL AND ENVIRONMENT VARIABLES"));
-        if (c.state == 0 && c.choice == 2) EXPECT_TRUE(saw("NO PLACE TO BACK UP TO"));
+        if (c.choice == 6) {
+            EXPECT_TRUE(saw("CURRENT MOSK GLOBAL AND ENVIRONMENT VARIABLES"));
+        }
+        if (c.state == 0 && c.choice == 2) {
+            EXPECT_TRUE(saw("NO PLACE TO BACK UP TO"));
+        }
         return;
     }
     ASSERT_GE(menu.size(), 2u);
@@ -509,7 +517,7 @@ TEST_F(SequenceRun, BackingUpFromARunClosesTheSequenceExceptToTheSelectList) {
     script["t3"] = {BREAK};
     choose(1);
     choose(3);  // SELECT TEST(S)
-    keys().text("1,3\n");
+    keys().text("C1,3\n");
     choose(2);          // t1 interrupted, BACK UP <ONE MENU>: the list entry, sequence open
     keys().text("\n");  // the same list again
     choose(3);          // t3 interrupted, BACK UP <TOP MENU>: the sequence is closed
