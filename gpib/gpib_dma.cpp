@@ -45,16 +45,21 @@ uint16_t dma_chunk(BoardSlot& s, uint32_t bus, uint32_t len, bool to_memory, boo
     if (!time_up()) plat::outb(0x0A, static_cast<uint8_t>(c));
 
     for (;;) {
-        if (plat::inb(0x08) & (1 << c)) break;
+        const bool tc = (plat::inb(0x08) & (1 << c)) != 0;
         if (to_memory) {
-            s.isr1 |= rd(s, ISR1);
-            if (s.isr1 & ISR1_END) {
-                s.isr1 &= ~ISR1_END;
+            // END ends the chunk once its byte has gone to memory. Looked at
+            // even after terminal count, as the chunk's last byte may have
+            // carried it. With a byte still waiting in the data register
+            // (fresh DI) END belongs to that byte, which is read last.
+            const uint8_t v = rd(s, ISR1);
+            s.isr1 |= v;
+            if ((s.isr1 & ISR1_END) && !(v & ISR1_DI)) {
+                s.isr1 &= ~(ISR1_END | ISR1_DI);
                 end = true;
                 break;
             }
         }
-        if (time_up()) break;
+        if (tc || time_up()) break;
         plat::poll_pause();
     }
 
