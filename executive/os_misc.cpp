@@ -53,3 +53,14 @@ std::optional<std::string> get_revision(std::string_view text) {
     if (major == 0 && minor == 0 && between != "$Revision") return std::nullopt;
     return std::string(buf);
 }
+
+std::optional<std::string> header_revision(std::string_view text) {
+    constexpr std::string_view kHeader = "$Header: ";
+    const size_t at = text.find(kHeader);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(at + kHeader.size());
+    const size_t name_end = rest.find(' ');
+    if (name_end == std::string_view::npos) return std::string();
+    rest.remove_prefix(name_end + 1);
+    return std::string(rest.substr(0, rest.find(' ')));
+}

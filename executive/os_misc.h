@@ -21,3 +21,7 @@ void make_upper(char* s);
 
 // The "major.minor" of an RCS revision keyword, or nothing.
 std::optional<std::string> get_revision(std::string_view text);
+
+// The revision word of an RCS header line: the word after the one that
+// follows "$Header: ". Nothing when the text holds no "$Header: ".
+std::optional<std::string> header_revision(std::string_view text);

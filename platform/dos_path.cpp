@@ -23,17 +23,19 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 // Finds `name` in host folder `dir`: the exact name if it exists, else the
-// first entry that matches without regard to case, else the name as given.
+// entry that matches without regard to case (the first in byte order when
+// several do, so the choice does not depend on the order of the folder),
+// else the name as given.
 std::string match_component(const std::string& dir, const std::string& name) {
     std::error_code ec;
-    fs::path exact = fs::path(dir.empty() ? "." : dir) / name;
-    if (fs::exists(fs::symlink_status(exact, ec))) return name;
-    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    const fs::path folder(dir.empty() ? "." : dir);
+    if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
+    std::string found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (same_name(entry, name)) return entry;
+        if (same_name(entry, name) && (found.empty() || entry < found)) found = entry;
     }
-    return name;
+    return found.empty() ? name : found;
 }
 
 std::string data_home() {
@@ -79,13 +81,26 @@ std::string host_path(std::string_view dos) {
     }
     if (!cur.empty()) parts.push_back(cur);
 
-    std::string path = absolute ? base : std::string();
+    // "." stays where it is; ".." goes up one folder but, as on DOS, never
+    // above the root of the drive.
+    std::vector<std::string> kept;
+    size_t fixed = 0;  // leading ".." of a relative path (above the current folder)
     for (const std::string& p : parts) {
-        if (p == "." || p == "..") {
-            path = path.empty() ? p : path + "/" + p;
+        if (p == ".") continue;
+        if (p == "..") {
+            if (kept.size() > fixed) kept.pop_back();
+            else if (!absolute) {
+                kept.push_back(p);
+                ++fixed;
+            }
             continue;
         }
-        std::string m = match_component(path, p);
+        kept.push_back(p);
+    }
+
+    std::string path = absolute ? base : std::string();
+    for (const std::string& p : kept) {
+        const std::string m = p == ".." ? p : match_component(path, p);
         path = path.empty() ? m : path + "/" + m;
     }
     if (path.empty()) path = absolute ? base : ".";

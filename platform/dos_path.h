@@ -5,7 +5,7 @@
 // DOS path become a host path: the drive letter picks a folder of MOSKDRIVES
 // (no letter means drive C), "\" becomes "/", and each component is matched
 // without regard to case, as DOS did. A relative path is relative to the
-// process's current directory.
+// process's current directory. ".." never leads above the root of a drive.
 #pragma once
 
 #include <cstdio>

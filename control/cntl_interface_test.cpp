@@ -1,0 +1,438 @@
+#include "control/cntl_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/cntl_misc.h"
+#include "datalog/datalog.h"
+#include "executive/globals.h"
+#include "executive/os_err.h"
+#include "tests/drive_tree.h"
+
+namespace {
+
+using mosk_test::DriveTree;
+
+const char kControl[] =
+    "CONTROL (\n"
+    "  IDENTIFY ( NAME \"VDX540\" VERSION \"$Revision: 2.5 $\" )\n"
+    "  SEQUENCE = Cal ( dcgain = dc_gains, warm = cold_start )\n"
+    "  SEQUENCE = pv ( warm = cold_start )\n"
+    "  TEST = warm ( HEADER \"warm up\" VARIABLE = minutes ( VALUE 20 ) )\n"
+    "  TEST = dcgain (\n"
+    "    VARIABLE = gain ( VALUE 1 UNITS \"dB\" )\n"
+    "    TABLE = volts ( 0.1, 0.2, 5e-1 )\n"
+    "    TEXT = intro ( \"one\" \"two\" \"three\" )\n"
+    "    SECTION = CH1 (\n"
+    "      VARIABLE = gain ( UNITS \"mV\" VALUE 2 )\n"
+    "      VARIABLE = only_here ( VALUE 7 )\n"
+    "      STEP = 1 ( NAME \"first step\"\n"
+    "        SPECTYPE = CAL ( UNITS \"V\" TOLERANCE 0.01, 0.02, 0.1 )\n"
+    "        SPECTYPE = cal ( TOLERANCE 9, 9, 9 )\n"
+    "        SPECTYPE = ADV ( ABSOLUTE 0.098, 0.102 UNITS \"V\" )\n"
+    "        VARIABLE = gain ( VALUE 3 )\n"
+    "        TEXT = prompt ( \"step one\" ) )\n"
+    "      STEP = 2 ( SPECTYPE = PV ( ABSOLUTE 1, 2 ) VARIABLE = gain ( VALUE 4 ) )\n"
+    "      STEP = -3 ( SPECTYPE = CAL ( ABSOLUTE -1, 1, 0, 0.5 TOLERANCE 1, 2, 3, 4 ) )\n"
+    "    )\n"
+    "    SECTION = CH2 (\n"
+    "      STEP = 10 ( )\n"
+    "      VARIABLE = stop ( VALUE 0 )\n"
+    "      STEP = 11 ( )\n"
+    "    )\n"
+    "    SECTION = empty ( TEXT = nothing ( \"x\" ) )\n"
+    "  )\n"
+    ")\n";
+
+struct Recorder : DataLogObserver {
+    std::vector<std::string> calls;
+    void call(std::string_view op, std::string_view arg) override {
+        calls.push_back(std::string(op) + ":" + std::string(arg));
+    }
+};
+
+struct Control : ::testing::Test {
+    DriveTree drives;
+    Recorder log;
+    void SetUp() override {
+        g_moskfiles_set = false;
+        g_moskfiles.clear();
+        g_run.dut_name = "VDX540";
+        g_run.sequence_name = "CAL";
+        cntl_duts_from_file(true);
+        set_datalog_observer(&log);
+        clear_error();
+    }
+    void TearDown() override {
+        set_datalog_observer(nullptr);
+        init_cntlfile();
+        cntl_setup();
+        cntl_free();
+        g_run = RunInfo{};
+    }
+    void open(const std::string& text = kControl) {
+        drives.write("kovmosk/control/VDX540.CON", text);
+        ASSERT_EQ(open_cntlfile(), 0) << last_error();
+    }
+    void rewrite(const std::string& text) { drives.write("kovmosk/control/VDX540.CON", text); }
+};
+
+TEST_F(Control, OpenSearchesInOrderAndIndexes) {
+    drives.write("kovmosk/control/VDX540.CON", kControl);
+    ASSERT_EQ(open_cntlfile(), 0);
+    EXPECT_EQ(g_run.info[INFO_CONTROL_PATH], "\\kovmosk\\control\\VDX540.CON");
+    EXPECT_EQ(g_run.info[INFO_CONTROL_REVISION], "2.5");
+    ASSERT_NE(cntl_file(), nullptr);
+
+    // The DUT's own folder comes before the control folder.
+    init_cntlfile();
+    drives.write("kovmosk/VDX540/VDX540.CON", "CONTROL ( TEST = mine ( ) )");
+    ASSERT_EQ(open_cntlfile(), 0);
+    EXPECT_EQ(g_run.info[INFO_CONTROL_PATH], "\\kovmosk\\VDX540\\VDX540.CON");
+    EXPECT_EQ(CntlUtil("mine"), 0);
+    EXPECT_EQ(CntlUtil("warm"), -1);
+
+    // MOSKFILES comes first.
+    init_cntlfile();
+    drives.write("files/VDX540.CON", "CONTROL ( TEST = files ( ) )");
+    g_moskfiles = "C:\\files";
+    g_moskfiles_set = true;
+    ASSERT_EQ(open_cntlfile(), 0);
+    EXPECT_EQ(g_run.info[INFO_CONTROL_PATH], "C:\\files\\VDX540.CON");
+    EXPECT_EQ(CntlUtil("files"), 0);
+    g_moskfiles_set = false;
+}
+
+TEST_F(Control, OpenFailures) {
+    ASSERT_EQ(open_cntlfile(), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> UNABLE TO OPEN CONTROL FILE '\\kovmosk\\control\\VDX540.CON'");
+    EXPECT_EQ(cntl_file(), nullptr);
+
+    // A device type of the built-in table may have no control file.
+    cntl_duts_from_file(false);
+    EXPECT_EQ(open_cntlfile(), 0);
+    EXPECT_EQ(CntlBegin("warm"), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CONTROL FILE 'VDX540.CON' NOT FOUND");
+    cntl_duts_from_file(true);
+
+    // A file that fails the index pass is not kept, nor are its labels.
+    rewrite("CONTROL ( TEST = warm ( ) TEST = x ( VAR = v ( ) ) )");
+    EXPECT_EQ(open_cntlfile(), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> LINE (1) -  EXPECTED KEYWORD 'value'");
+    EXPECT_EQ(cntl_file(), nullptr);
+    EXPECT_EQ(g_test_index.head, nullptr);
+    EXPECT_EQ(CntlUtil("warm"), -1);
+}
+
+TEST_F(Control, BeginMatchesExactlyAndLogs) {
+    open();
+    EXPECT_EQ(CntlBegin("DCGAIN"), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> TEST 'DCGAIN' NOT FOUND");
+    EXPECT_EQ(CntlBegin("dcgain"), 0);
+    EXPECT_EQ(CntlUtil("warm"), 0);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"log_test_block:dcgain"}));
+}
+
+TEST_F(Control, VariablesByScope) {
+    open();
+    VariableRecord v;
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_TEST), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> ROUTINE CntlBegin() MUST BE CALLED");
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO CURRENT SECTION BLOCK");
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_STEP), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO CURRENT STEP BLOCK");
+    EXPECT_EQ(CntlVar("gain", &v, 3), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> INVALID VARIABLE TYPE PASSED");
+
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_TEST), 0);
+    EXPECT_EQ(v.value, 1.0);
+    EXPECT_STREQ(v.units, "dB");
+    // A variable of a section is not one of the test.
+    EXPECT_EQ(CntlVar("only_here", &v, SCOPE_TEST), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CntlVar VARIABLE 'only_here' NOT FOUND");
+    EXPECT_EQ(v.units, nullptr);
+    EXPECT_EQ(v.value, 0.0);
+
+    StepRecord s;
+    ASSERT_NE(CntlFirstStep("CH1", &s), nullptr);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_SECTION), 0);
+    EXPECT_EQ(v.value, 2.0);
+    EXPECT_STREQ(v.units, "mV");
+    ASSERT_EQ(CntlVar("only_here", &v, SCOPE_SECTION), 0);
+    EXPECT_EQ(v.value, 7.0);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_STEP), 0);
+    EXPECT_EQ(v.value, 3.0);
+    EXPECT_EQ(v.units, nullptr);
+    ASSERT_NE(CntlNextStep(&s), nullptr);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_STEP), 0);
+    EXPECT_EQ(v.value, 4.0);
+    // The step's own blocks are not the section's.
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), 0);
+    EXPECT_EQ(v.value, 2.0);
+    // Variables of the other test are out of reach.
+    EXPECT_EQ(CntlVar("minutes", &v, SCOPE_TEST), -1);
+    // A new test forgets the section of the previous one.
+    ASSERT_EQ(CntlUtil("warm"), 0);
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO CURRENT SECTION BLOCK");
+    ASSERT_EQ(CntlVar("minutes", &v, SCOPE_TEST), 0);
+    EXPECT_EQ(v.value, 20.0);
+}
+
+TEST_F(Control, Texts) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    TextList list = nullptr;
+    ASSERT_EQ(CntlMText("intro", &list, SCOPE_TEST), 3);
+    EXPECT_STREQ(list[0], "one");
+    EXPECT_STREQ(list[1], "two");
+    EXPECT_STREQ(list[2], "three");
+    EXPECT_EQ(list[3], nullptr);
+    const char* first = nullptr;
+    ASSERT_EQ(CntlText("intro", &first, SCOPE_TEST), 0);
+    EXPECT_STREQ(first, "one");
+    EXPECT_EQ(CntlMText("prompt", &list, SCOPE_TEST), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> TEXT BLOCK prompt NOT FOUND, CntlMText() FAILED");
+    EXPECT_EQ(CntlText("nope", &first, SCOPE_TEST), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> TEXT BLOCK nope NOT FOUND, CntlText() FAILED");
+    StepRecord s;
+    ASSERT_NE(CntlFirstStep("CH1", &s), nullptr);
+    ASSERT_EQ(CntlText("prompt", &first, SCOPE_STEP), 0);
+    EXPECT_STREQ(first, "step one");
+}
+
+TEST_F(Control, TextsBeyondAHundredStringsAreCut) {
+    std::string big = "CONTROL ( TEST = t ( TEXT = many (";
+    for (int i = 0; i < 150; ++i) big += " \"s" + std::to_string(i) + "\"";
+    open(big + " ) ) )");
+    ASSERT_EQ(CntlUtil("t"), 0);
+    TextList list = nullptr;
+    ASSERT_EQ(CntlMText("many", &list, SCOPE_TEST), 100);
+    EXPECT_STREQ(list[99], "s99");
+    EXPECT_EQ(list[100], nullptr);
+}
+
+TEST_F(Control, Tables) {
+    open();
+    double d = -1;
+    EXPECT_EQ(CntlTabNext(&d), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> ROUTINE CntlTabFirst() MUST BE CALLED");
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    EXPECT_EQ(CntlTabFirst("amps", &d), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> TABLE 'amps' NOT FOUND");
+    ASSERT_EQ(CntlTabFirst("volts", &d), &d);
+    EXPECT_EQ(d, 0.1);
+    ASSERT_EQ(CntlTabNext(&d), &d);
+    EXPECT_EQ(d, 0.2);
+    ASSERT_EQ(CntlTabNext(&d), &d);
+    EXPECT_EQ(d, 0.5);
+    post_error("untouched");
+    EXPECT_EQ(CntlTabNext(&d), nullptr);
+    EXPECT_EQ(last_error(), "untouched");
+    EXPECT_EQ(d, 0.5);
+}
+
+TEST_F(Control, StepWalkWithLimitsBySequenceName) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    StepRecord s;
+    ASSERT_EQ(CntlFirstStep("CH1", &s), &s);
+    EXPECT_EQ(s.step_number, 1);
+    EXPECT_STREQ(s.step_name, "first step");
+    // The CAL spectype is taken, not the one in small letters.
+    EXPECT_EQ(s.tolerance[0], 0.01);
+    EXPECT_EQ(s.tolerance[1], 0.02);
+    EXPECT_EQ(s.tolerance[2], 0.1);
+    EXPECT_EQ(s.tolerance[3], 0.0);
+    EXPECT_EQ(s.absolute[0], 0.0);
+    EXPECT_STREQ(s.units, "V");
+    ASSERT_NE(s.adv, nullptr);
+    EXPECT_EQ(s.adv->absolute[0], 0.098);
+    EXPECT_EQ(s.adv->absolute[1], 0.102);
+    EXPECT_STREQ(s.adv->units, "V");
+
+    ASSERT_EQ(CntlNextStep(&s), &s);
+    EXPECT_EQ(s.step_number, 2);
+    EXPECT_EQ(s.step_name, nullptr);
+    EXPECT_EQ(s.absolute[0], 0.0);  // only a PV spectype
+    EXPECT_EQ(s.adv, nullptr);
+
+    ASSERT_EQ(CntlNextStep(&s), &s);
+    EXPECT_EQ(s.step_number, -3);
+    EXPECT_EQ((std::vector<double>(s.absolute, s.absolute + 4)), (std::vector<double>{-1, 1, 0, 0.5}));
+    EXPECT_EQ((std::vector<double>(s.tolerance, s.tolerance + 4)), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(s.units, nullptr);
+
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO MORE STEP");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"log_test_block:dcgain", "log_section:CH1"}));
+
+    // Another sequence takes other limits.
+    g_run.sequence_name = "PV";
+    ASSERT_NE(CntlFirstUtil("CH1", &s), nullptr);
+    ASSERT_NE(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(s.absolute[0], 1.0);
+    EXPECT_EQ(s.absolute[1], 2.0);
+    EXPECT_EQ(log.calls.size(), 2u);  // CntlFirstUtil logs nothing
+}
+
+TEST_F(Control, AVariableBetweenStepsEndsTheWalk) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    StepRecord s;
+    ASSERT_NE(CntlFirstStep("CH2", &s), nullptr);
+    EXPECT_EQ(s.step_number, 10);
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO MORE STEP");
+}
+
+TEST_F(Control, SectionAndStepLookupFailures) {
+    open();
+    StepRecord s;
+    EXPECT_EQ(CntlFirstStep("CH1", &s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> ROUTINE CntlBegin() MUST BE CALLED");
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    EXPECT_EQ(CntlFirstStep("CH9", &s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CAN NOT FIND SECTION BLOCK");
+    VariableRecord v;
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO CURRENT SECTION BLOCK");
+    EXPECT_EQ(CntlFirstStep("empty", &s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CAN NOT FIND STEP BLOCK");
+    ASSERT_EQ(CntlBegin("warm"), 0);
+    EXPECT_EQ(CntlFirstStep("CH1", &s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CAN NOT FIND SECTION BLOCK");
+}
+
+TEST_F(Control, SequencesAndTheirTests) {
+    open();
+    TextList names = nullptr;
+    ASSERT_EQ(get_proc(&names), 2);
+    EXPECT_STREQ(names[0], "CAL");
+    EXPECT_STREQ(names[1], "PV");
+    EXPECT_EQ(names[2], nullptr);
+    EXPECT_STREQ(g_seq_index.head->label, "CAL");
+    TextList tests = nullptr, funcs = nullptr;
+    ASSERT_EQ(get_test("CAL", &tests, &funcs), 2);
+    EXPECT_STREQ(tests[0], "dcgain");
+    EXPECT_STREQ(funcs[0], "dc_gains");
+    EXPECT_STREQ(tests[1], "warm");
+    EXPECT_STREQ(funcs[1], "cold_start");
+    EXPECT_EQ(tests[2], nullptr);
+    EXPECT_EQ(funcs[2], nullptr);
+    ASSERT_EQ(get_test("PV", &tests, &funcs), 1);
+    EXPECT_STREQ(tests[0], "warm");
+    EXPECT_EQ(get_test("Cal", &tests, &funcs), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> SEQ Cal NOT FOUND");
+
+    init_cntlfile();
+    open("CONTROL ( TEST = t ( ) )");
+    EXPECT_EQ(get_proc(&names), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO SEQUENCE SECTION");
+}
+
+TEST_F(Control, MemoryList) {
+    EXPECT_EQ(cntl_add_mem(nullptr), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> ILLEGAL MEMORY ADDRESS IS ALLOCATED");
+    char* a = get_name("abc");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a, "abc");
+    EXPECT_EQ(cntl_add_mem(a), 0);
+    cntl_free();  // frees it; a second call has nothing left
+    cntl_free();
+}
+
+TEST_F(Control, LookupsWithoutAControlFile) {
+    VariableRecord v;
+    EXPECT_EQ(CntlVar("x", &v, SCOPE_TEST), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CONTROL FILE 'VDX540.CON' NOT OPENED");
+    double d;
+    EXPECT_EQ(CntlTabFirst("x", &d), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CONTROL FILE 'VDX540.CON' NOT OPENED");
+    StepRecord s;
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CONTROL FILE 'VDX540.CON' NOT OPENED");
+    EXPECT_EQ(CntlFirstStep("x", &s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> CONTROL FILE 'VDX540.CON' NOT OPENED");
+    EXPECT_EQ(seek_to(nullptr, 0), -1);
+}
+
+// The file is rewritten in place after the index pass: every lookup posts an
+// error or reads what is there, and nothing reads past the file.
+TEST_F(Control, FileChangedOnDisk) {
+    const std::string replacements[] = {
+        "",
+        "CONTROL ( )",
+        std::string(sizeof kControl - 1, ' '),
+        std::string(kControl).substr(0, 400),
+        std::string(kControl).substr(37),
+        "CONTROL ( TEST = dcgain ( VARIABLE = gain ( VALUE \"x\" ) ) )",
+    };
+    // A failing lookup must have posted its reason.
+    auto posted_if_failed = [](bool ok) { return ok || error_pending(); };
+    for (const auto& replacement : replacements) {
+        open();
+        ASSERT_EQ(CntlBegin("dcgain"), 0);
+        StepRecord s;
+        ASSERT_NE(CntlFirstStep("CH1", &s), nullptr);
+        rewrite(replacement);
+        VariableRecord v;
+        for (int16_t scope : {SCOPE_TEST, SCOPE_SECTION, SCOPE_STEP}) {
+            clear_error();
+            EXPECT_TRUE(posted_if_failed(CntlVar("gain", &v, scope) == 0)) << scope;
+        }
+        TextList list;
+        clear_error();
+        EXPECT_TRUE(posted_if_failed(CntlMText("intro", &list, SCOPE_TEST) >= 0));
+        double d;
+        clear_error();
+        EXPECT_TRUE(posted_if_failed(CntlTabFirst("volts", &d) != nullptr));
+        clear_error();
+        while (CntlTabNext(&d)) {
+        }
+        clear_error();
+        while (CntlNextStep(&s)) {
+        }
+        EXPECT_TRUE(error_pending());
+        clear_error();
+        EXPECT_TRUE(posted_if_failed(CntlFirstStep("CH2", &s) != nullptr));
+        TextList names, tests, funcs;
+        if (get_proc(&names) > 0) {
+            clear_error();
+            EXPECT_TRUE(posted_if_failed(get_test("CAL", &tests, &funcs) >= 0));
+        }
+        init_cntlfile();
+        cntl_free();
+    }
+    // An emptied file loses every block.
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    StepRecord s;
+    ASSERT_NE(CntlFirstStep("CH1", &s), nullptr);
+    rewrite("");
+    VariableRecord v;
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> SECTION OFFSET NOT FOUND");
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_STEP), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> STEP OFFSET NOT FOUND");
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> STEP OFFSET NOT FOUND");
+    TextList names, tests, funcs;
+    ASSERT_EQ(get_proc(&names), 2);
+    EXPECT_EQ(get_test("CAL", &tests, &funcs), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> SEQ CAL OFFSET NOT FOUND");
+    init_cntlfile();
+
+    // A shift of the whole file moves every offset: the test is lost.
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    rewrite("  " + std::string(kControl));
+    EXPECT_EQ(CntlVar("gain", &v, SCOPE_TEST), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> dcgain TEST OFFSET NOT FOUND");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The catalogue dispatcher and the device's sequence hooks.
+#include "executive/eve_seq.h"
+
+#include "datalog/startend.h"
+#include "executive/os_err.h"
+#include "gpib/dutio_pending.h"
+#include "instruments/init_instr.h"
+#include "procedures/func_list.h"
+#include "testlib/cal_status.h"
+#include "testlib/errlog.h"
+#include "testlib/get_sn.h"
+#include "testlib/setup_dut.h"
+
+int16_t g_proc_index = -1;
+
+int16_t test_dispatcher() {
+    if (g_proc_index < 0 || g_proc_index >= kFuncCount || !FuncList[g_proc_index].entry) {
+        post_error("TEST ERROR->(entry)UNRECOGNIZED FUNCTION IN Funclist");
+        return -1;
+    }
+    return FuncList[g_proc_index].entry();
+}
+
+int16_t seq_start() {
+    if (errlog_reset(-1) == -1) return -1;
+    if (seqstartutil() != 0) return -1;
+    if (cal_start() != 0) return -1;
+    return 0;
+}
+
+int16_t seq_end(int16_t end_code) {
+    if (cal_end() != 0) return -1;
+    if (seqendutil(end_code) != 0) return -1;
+    if (errlog_reset(end_code) == -1) return -1;
+    return 0;
+}
+
+namespace {
+bool g_sequence_open = false;
+
+DeviceHooks station_hooks() {
+    DeviceHooks h;
+    h.setup_dut = [] { return static_cast<int>(setup_dut()); };
+    h.get_sn = [] { return static_cast<int>(get_sn()); };
+    h.seq_start = [] { return static_cast<int>(seq_start()); };
+    h.seq_end = [](int16_t code) { return static_cast<int>(seq_end(code)); };
+    h.init_instr = [] { return static_cast<int>(init_instr()); };
+    h.dut_init = [] { return static_cast<int>(dut_init()); };
+    return h;
+}
+
+DeviceHooks g_hooks = station_hooks();
+}  // namespace
+
+void mark_sequence_open() { g_sequence_open = true; }
+bool sequence_open() { return g_sequence_open; }
+void forget_sequence_open() { g_sequence_open = false; }
+
+DeviceHooks& device_hooks() { return g_hooks; }
+void restore_device_hooks() { g_hooks = station_hooks(); }

@@ -1,0 +1,37 @@
+// The device's hooks around a sequence and the catalogue dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// FuncList index of the test about to run (-1: none).
+extern int16_t g_proc_index;
+
+// Calls the procedure at the current procedure index; an index outside the
+// catalogue posts "TEST ERROR->(entry)UNRECOGNIZED FUNCTION IN Funclist", -1.
+int16_t test_dispatcher();
+
+// Start of a sequence: the DUT error-log check (start form), the ship
+// document start, the calibration-status start. 0 or -1.
+int16_t seq_start();
+// End of a sequence, called by the data log's logsf while a sequence is open:
+// calibration-status end, report and ship document, DUT error-log check.
+int16_t seq_end(int16_t end_code);
+
+// Whether seq_start has run for the open sequence (logsf then calls seq_end).
+void mark_sequence_open();
+bool sequence_open();
+void forget_sequence_open();
+
+// What the executive calls on the unit's behalf. The defaults are the
+// station's routines; a test of the executive installs its own.
+struct DeviceHooks {
+    std::function<int()> setup_dut;
+    std::function<int()> get_sn;
+    std::function<int()> seq_start;
+    std::function<int(int16_t)> seq_end;
+    std::function<int()> init_instr;  // reset every instrument
+    std::function<int()> dut_init;    // reset the DUT
+};
+DeviceHooks& device_hooks();
+void restore_device_hooks();

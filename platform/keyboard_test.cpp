@@ -1,0 +1,129 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/brk.h"
+
+namespace {
+
+// A table like the soft-key bar's: F1 code 2, F2 code 1, F3 'Q', cursor up 5,
+// cursor down with code 0.
+uint8_t g_table[] = {59, 1, 2, 60, 1, 1, 61, 1, 'Q', 72, 1, 5, 80, 1, 0, 255};
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keys = &plat::kbd_use_script();
+        plat::kbd_reset();
+        plat::kbd_set_table(g_table);
+        plat::kbd_install();
+        plat::break_clear();
+        plat::critical_reset();
+    }
+    void TearDown() override {
+        plat::kbd_remove();
+        plat::kbd_set_table(nullptr);
+        plat::kbd_reset();
+        plat::break_clear();
+        plat::critical_reset();
+    }
+    plat::ScriptedKeys* keys = nullptr;
+};
+
+TEST_F(KeyboardTest, TableKeysDeliverTheirCodesAndOthersPassAsTheyAre) {
+    keys->add({plat::keys::F3, plat::keys::UP, plat::keys::DOWN, plat::keys::F5, 'a',
+               plat::keys::RETURN});
+    EXPECT_EQ(plat::kbd_read(), 'Q');
+    EXPECT_EQ(plat::kbd_read(), 5);
+    EXPECT_EQ(plat::kbd_read(), plat::keys::DOWN);  // code 0: as usual
+    EXPECT_EQ(plat::kbd_read(), plat::keys::F5);    // not in the table
+    EXPECT_EQ(plat::kbd_read(), 'a');
+    EXPECT_EQ(plat::kbd_read(), 10);
+}
+
+TEST_F(KeyboardTest, CodeChangesInTheTableTakeEffectAtOnce) {
+    keys->add({plat::keys::UP, plat::keys::UP});
+    EXPECT_EQ(plat::kbd_read(), 5);
+    g_table[11] = 0;
+    EXPECT_EQ(plat::kbd_read(), plat::keys::UP);
+    g_table[11] = 5;
+}
+
+TEST_F(KeyboardTest, BreakKeysRaiseTheBreakAndDisableThemselves) {
+    keys->add(plat::keys::F2);
+    try {
+        plat::kbd_read();
+        FAIL() << "F2 did not break";
+    } catch (const plat::Break& b) {
+        EXPECT_EQ(b.signal, SIGINT);
+    }
+    EXPECT_EQ(plat::help_key_flag(), 0);
+    EXPECT_TRUE(plat::kbd_break_keys_disabled());
+
+    // Disabled: F1 is swallowed and only sets the help-key flag.
+    keys->add({plat::keys::F1, 'x'});
+    EXPECT_EQ(plat::kbd_read(), 'x');
+    EXPECT_EQ(plat::help_key_flag(), 1);
+    EXPECT_EQ(plat::break_pending(), 0);
+
+    plat::kbd_enable_break_keys();
+    keys->add(plat::keys::F1);
+    EXPECT_THROW(plat::kbd_read(), plat::Break);
+    EXPECT_EQ(plat::help_key_flag(), 1);
+}
+
+TEST_F(KeyboardTest, BusyProgramNoticesABreakKeyAtItsNextCheck) {
+    keys->add_ahead(plat::keys::F2);
+    EXPECT_THROW(plat::break_check(), plat::Break);
+    // A key that is not typed ahead is not taken by a poll.
+    keys->add('z');
+    plat::kbd_enable_break_keys();
+    EXPECT_NO_THROW(plat::break_check());
+    EXPECT_FALSE(plat::kbd_hit());
+    EXPECT_EQ(plat::kbd_read(), 'z');
+}
+
+TEST_F(KeyboardTest, BreakKeyInsideACriticalSectionIsLostButKeysStayAlive) {
+    plat::critical_enter();
+    keys->add_ahead(plat::keys::F2);
+    EXPECT_NO_THROW(plat::break_check());
+    plat::critical_leave();
+    EXPECT_FALSE(plat::kbd_break_keys_disabled());
+    keys->add_ahead(plat::keys::F2);
+    EXPECT_THROW(plat::break_check(), plat::Break);
+}
+
+TEST_F(KeyboardTest, WithoutTheHookFunctionKeysArriveUntranslated) {
+    plat::kbd_remove();
+    keys->add({plat::keys::F2, plat::keys::F3});
+    EXPECT_EQ(plat::kbd_read(), plat::keys::F2);
+    EXPECT_EQ(plat::kbd_read(), plat::keys::F3);
+    EXPECT_EQ(plat::break_pending(), 0);
+}
+
+TEST_F(KeyboardTest, TypeaheadIsFlushedAndTheBufferHoldsFifteenKeys) {
+    for (int i = 0; i < 20; ++i) keys->add_ahead('a' + i);
+    plat::kbd_poll();
+    int n = 0;
+    while (plat::kbd_hit()) {
+        EXPECT_EQ(plat::kbd_read(), 'a' + n);
+        ++n;
+    }
+    EXPECT_EQ(n, 15);
+    keys->add_ahead('x');
+    plat::kbd_flush();
+    EXPECT_FALSE(plat::kbd_hit());
+}
+
+TEST(KeyboardDeathTest, ReadingPastTheScriptFailsLoudly) {
+    EXPECT_DEATH(
+        {
+            plat::kbd_use_script();
+            plat::kbd_read();
+        },
+        "past the end of the script");
+}
+
+}  // namespace

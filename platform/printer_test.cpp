@@ -1,0 +1,65 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct PrinterTest : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("printer_" + std::to_string(::getpid()));
+    void SetUp() override {
+        fs::create_directories(root / "C");
+        ::setenv("MOSKDRIVES", root.c_str(), 1);
+        plat::printer_close();
+    }
+    void TearDown() override {
+        plat::printer_close();
+        ::unsetenv("MOSKPRINTDEV");
+        ::unsetenv("MOSKDRIVES");
+        fs::remove_all(root);
+    }
+};
+}  // namespace
+
+TEST_F(PrinterTest, DefaultSpoolFileIsMadeOnTheDriveTree) {
+    ::unsetenv("MOSKPRINTDEV");
+    EXPECT_EQ(plat::printer_status_byte(), 0x90);
+    EXPECT_TRUE(plat::printer_write("line 1\n"));
+    EXPECT_TRUE(plat::printer_write("line 2\n"));
+    EXPECT_TRUE(plat::printer_flush());
+    EXPECT_EQ(slurp(root / "C/KOVMOSK/SPOOL/LPT1.PRN"), "line 1\nline 2\n");
+}
+
+TEST_F(PrinterTest, SwitchedOffOrUnwritable) {
+    ::setenv("MOSKPRINTDEV", "OFF", 1);
+    EXPECT_EQ(plat::printer_status_byte() & plat::PRN_SELECTED, 0);
+    EXPECT_FALSE(plat::printer_write("x"));
+    plat::printer_close();
+    // A spool file in a folder that does not exist: an I/O error.
+    ::setenv("MOSKPRINTDEV", "C:\\NOWHERE\\LPT1.PRN", 1);
+    EXPECT_EQ(plat::printer_status_byte(), plat::PRN_SELECTED | plat::PRN_IO_ERROR);
+    EXPECT_FALSE(plat::printer_write("x"));
+}
+
+TEST_F(PrinterTest, PrintCommandReceivesTheText) {
+    fs::path out = root / "piped.txt";
+    ::setenv("MOSKPRINTDEV", ("|cat > '" + out.string() + "'").c_str(), 1);
+    EXPECT_EQ(plat::printer_status_byte(), 0x90);
+    EXPECT_TRUE(plat::printer_write("page\n"));
+    plat::printer_close();
+    EXPECT_EQ(slurp(out), "page\n");
+}
