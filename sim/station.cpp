@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/env.h"
 
 namespace sim {
@@ -147,8 +146,6 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
     if (const auto path = plat::env_get("MOSKSIMTRACE"); path && !path->empty()) {
         st->trace().open_file(*path);
     }
-    const auto clock = plat::env_get("MOSKSIMCLOCK");
-    plat::set_fast_clock(!(clock && *clock == "real"));
     g_installed = st.get();
     return st;
 }

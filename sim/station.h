@@ -108,8 +108,7 @@ struct BoardSetting {
 BoardSetting parse_board_setting(const std::string* value);
 
 // The program's station (PortFactory): boards for slots 0 and 1 from GPIB0 and
-// GPIB1, the trace file of MOSKSIMTRACE, the fast clock unless
-// MOSKSIMCLOCK=real.
+// GPIB1 and the trace file of MOSKSIMTRACE.
 std::unique_ptr<plat::PortSpace> make_station_ports();
 // The station make_station_ports built, or nullptr.
 Station* installed_station();
