@@ -158,6 +158,16 @@ public:
 
     void show_cursor(bool on) override { curs_set(on ? 1 : 0); }
 
+    void suspend() override {
+        def_prog_mode();
+        endwin();
+    }
+
+    void resume(int crow, int ccol) override {
+        reset_prog_mode();
+        repaint_all(crow, ccol);
+    }
+
     void close() override {
         g_active = 0;
         ::erase();
