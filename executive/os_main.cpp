@@ -26,6 +26,7 @@
 #include "executive/os_err.h"
 #include "executive/os_fileio.h"
 #include "executive/os_misc.h"
+#include "executive/os_sel_mode.h"
 #include "executive/states.h"
 #include "gpib/gpib.h"
 #include "help/help.h"
@@ -134,7 +135,7 @@ void run_states() {
             break;
         case STATE_RUN_TESTS:
             result = g_routines->run_tests(&flag);
-            next = (g_run.test_mode == TESTMODE_SELECT && !flag) ? STATE_SELECT_TEST
+            next = (TestMode == TESTMODE_SELECT && !flag) ? STATE_SELECT_TEST
                                                                  : STATE_SEQUENCE_COMPLETED;
             break;
         case STATE_SEQUENCE_COMPLETED:

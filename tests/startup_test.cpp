@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "datalog/datalog.h"
+#include "executive/os_sel_mode.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -80,6 +81,7 @@ int fake_sequence() {
 }
 int fake_mode() {
     note("mode");
+    TestMode = g.test_mode;
     g_run.test_mode = g.test_mode;
     return 0;
 }
