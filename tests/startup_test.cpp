@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "console/console.h"
+#include "console/menu.h"
 #include "datalog/datalog.h"
 #include "executive/os_sel_mode.h"
 #include "tests/scenario.h"
@@ -29,6 +30,7 @@ struct Plan {
     std::string dut_screen;              // the screen when select_dut ran
     bool files_free_in_interrupt = false;
     bool break_keys_on_in_interrupt = false;
+    bool console_tidy_in_interrupt = false;  // colours and soft keys as they start
     int depth_in_count = -1, depth_in_dut = -1;
 };
 Plan g;
@@ -67,7 +69,12 @@ int fake_dut() {
         MOSKOPEN("\\kovmosk\\files\\open1", "w");
         std::raise(g.raise_in_dut);
     }
-    if (g.dut_waits) read_key();
+    if (g.dut_waits) {
+        // Leftovers of an interrupted screen: a soft key and a colour.
+        set_softkey(7, "  SAVE", "  LIST", "W");
+        set_color(ConWin::Message, high_color());
+        read_key();
+    }
     return 0;
 }
 int fake_sequence() {
@@ -106,6 +113,8 @@ int16_t fake_interrupt(int16_t code) {
     g.files_free_in_interrupt = f[0] && f[1] && f[2];
     MOSKCLOSEALL();
     g.break_keys_on_in_interrupt = !plat::kbd_break_keys_disabled();
+    g.console_tidy_in_interrupt = key_code(7) == 0 && key_code(2) == 1 &&
+                                  plat::wk::attr(console_window(ConWin::Message)) == char_color();
     return take(g.interrupt, int16_t{STATE_LEAVE});
 }
 
@@ -187,6 +196,7 @@ TEST_F(StartUp, BreakKeyInAStateRoutineLandsInTheInterruptMenu) {
     // Nothing of the state routine goes on after the break.
     EXPECT_EQ(calls(), "dut interrupt(2)");
     EXPECT_TRUE(g.break_keys_on_in_interrupt);
+    EXPECT_TRUE(g.console_tidy_in_interrupt);
     EXPECT_EQ(g.depth_in_dut, 0);
     // terminate closes the log with "operator interrupt".
     ASSERT_GE(log.seen.size(), 2u);
