@@ -9,6 +9,8 @@
 #include "console/menu.h"
 #include "datalog/datalog.h"
 #include "executive/os_sel_mode.h"
+#include "platform/ports.h"
+#include "sim/station.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -202,6 +204,29 @@ TEST_F(StartUp, BreakKeyInAStateRoutineLandsInTheInterruptMenu) {
     ASSERT_GE(log.seen.size(), 2u);
     EXPECT_EQ(log.seen[log.seen.size() - 2], "logtf 2");
     EXPECT_EQ(log.seen.back(), "logsf 2");
+}
+
+TEST_F(StartUp, BreakReleasesBothBusesAndTheEndTakesThemOffLine) {
+    sim::Station station;
+    station.add_board(sim::Layout::PCII, 87, 1, 0);
+    station.add_board(sim::Layout::PCIIA, 0, 1, 1);
+    std::vector<std::string> bus;
+    station.trace().set_sink([&](std::string_view line) { bus.emplace_back(line); });
+    plat::PortSpace* before = plat::use_ports(&station);
+    env("GPIB0", "PC2 1 5 87");
+    g.dut_waits = true;
+    keys().add(plat::keys::F2);
+    EXPECT_EQ(run(), 0);
+    plat::use_ports(before);
+
+    // Each event in this order somewhere in the trace.
+    const char* want[] = {"gpib0 ATN 5F UNT", "gpib0 ATN 3F UNL", "gpib1 ATN 5F UNT",
+                          "gpib1 ATN 3F UNL", "gpib0 REN off", "gpib1 REN off"};
+    size_t at = 0;
+    for (const char* w : want) {
+        while (at < bus.size() && bus[at].find(w) == std::string::npos) ++at;
+        EXPECT_LT(at, bus.size()) << "missing or out of order: " << w;
+    }
 }
 
 TEST_F(StartUp, SignalsRestartThroughTheirHandlers) {
