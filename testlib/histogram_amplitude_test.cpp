@@ -50,7 +50,7 @@ TEST(HistogramAmplitude, FiveReadingsBelowFiveMillivoltsAndAboveOneVolt) {
 
 TEST(HistogramAmplitude, AFailedReadingEndsTheMeasurement) {
     Dut dut;
-        dut.readings = {1.0, 2.0, 3.0, 4.0, 5.0};
+    dut.readings = {1.0, 2.0, 3.0, 4.0, 5.0};
     dut.fail_at = 2;
     double out = -7.0;
     EXPECT_EQ(measure(dut, 0.002, &out), -1);
