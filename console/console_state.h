@@ -22,6 +22,11 @@ struct Windows {
 };
 extern Windows g_win;
 
+// Without an open console (before console_open, after console_close) there
+// is no screen: messages go to standard error and waits for RETURN end at once.
+bool headless();
+void print_headless(const Lines& block);
+
 // Places a block in the message window (first step of several operations).
 void place_block(const Lines& block);
 // Writes the prompt; with `discard` false the typeahead is kept.

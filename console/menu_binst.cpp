@@ -9,6 +9,7 @@ constexpr const char* kContinue = "PRESS RETURN KEY TO CONTINUE";
 
 int16_t wait_return(const Lines& block, int mode) {
     con::place_block(block);
+    if (con::headless()) return plat::keys::RETURN;
     show_prompt(kContinue);
     int key;
     for (;;) {

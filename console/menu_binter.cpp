@@ -12,6 +12,7 @@ namespace con {
 const char* const kTooManyLines = "<MESSAGE TRUNCATED - TOO MANY LINES>";
 
 void place_block(const Lines& block) {
+    if (headless()) return print_headless(block);
     wk::erase(g_win.message);
     const int n = static_cast<int>(block.size());
     const int first = std::max(0, (10 - n) / 2);

@@ -23,6 +23,10 @@ std::string center_line(std::string_view line) {
 }
 
 void show_title(const char* line1, const char* line2) {
+    if (con::headless()) {
+        con::print_headless(line2 ? Lines{line1 ? line1 : "", line2} : Lines{line1 ? line1 : ""});
+        return;
+    }
     wk::erase(g_win.title);
     set_color(g_win.title, high_color());
     con::put_at(g_win.title, 0, 1, center_line(fit_line(line1 ? line1 : "")));
@@ -31,6 +35,8 @@ void show_title(const char* line1, const char* line2) {
     wk::move(g_win.title, 0, 76);
     wk::refresh(g_win.title);
 }
+
+void show_title(const std::string& line1) { show_title(line1.c_str(), nullptr); }
 
 void show_title(const std::string& line1, const std::string& line2) {
     show_title(line1.c_str(), line2.c_str());

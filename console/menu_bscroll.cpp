@@ -34,6 +34,7 @@ struct ScrollScope {
 };
 
 void scroll_block(const Lines& block, bool highlight, bool paged) {
+    if (con::headless()) return con::print_headless(block);
     ScrollScope scope(highlight);
     for (size_t i = 0; i < block.size(); ++i) {
         wk::refresh(g_win.message);

@@ -8,6 +8,7 @@ namespace wk = plat::wk;
 using con::g_win;
 
 void show_warning(const Lines& block) {
+    if (con::headless()) return con::print_headless(block);
     wk::erase(g_win.message);
     set_color(g_win.message, warn_color());
     for (int r = 0; r < 10; ++r) con::put_at(g_win.message, r, 1, std::string(76, ' '));

@@ -14,6 +14,12 @@ namespace wk = plat::wk;
 namespace con {
 Windows g_win;
 
+bool headless() { return !console_is_open(); }
+
+void print_headless(const Lines& block) {
+    for (const auto& l : block) std::fprintf(stderr, "%s\n", l.c_str());
+}
+
 void put_at(wk::Window* w, int row, int col, std::string_view text) {
     if (wk::move(w, row, col) == 0) wk::add_str(w, text);
 }

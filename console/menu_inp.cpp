@@ -32,6 +32,7 @@ void write_prompt(std::string_view text, bool discard) {
 void set_prompt_len(int16_t len) { g_prompt_len = len; }
 
 void wait_for_return() {
+    if (headless()) return;
     while (read_key() != plat::keys::RETURN) beep();
 }
 

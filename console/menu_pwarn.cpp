@@ -25,7 +25,17 @@ namespace con {
 void forget_popup() { g_win.popup = nullptr; }
 }  // namespace con
 
+void popup_message(const std::string& line1, const std::string& line2) {
+    popup_message(line1.c_str(), line2.c_str());
+}
+
 void popup_message(const char* line1, const char* line2) {
+    if (con::headless()) {
+        Lines block;
+        if (line1) block.push_back(line1);
+        if (line2) block.push_back(line2);
+        return con::print_headless(block);
+    }
     if (!g_win.popup) {
         con::Critical cs;
         g_win.popup = wk::new_window(kRows, kCols, (25 - kRows) / 2, (80 - kCols) / 2);

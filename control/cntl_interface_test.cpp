@@ -436,3 +436,29 @@ TEST_F(Control, FileChangedOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control file that ships with the station passes the index pass, and
+// every test its sequences name is a TEST block of the file.
+TEST_F(Control, StationControlFileIsConsistent) {
+    std::FILE* f = std::fopen(MOSK_SOURCE_DIR "/station/VDX540.CON", "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    open(text);
+    EXPECT_FALSE(g_run.info[INFO_CONTROL_REVISION].empty());
+    TextList names = nullptr;
+    const int16_t sequences = get_proc(&names);
+    ASSERT_GT(sequences, 0) << last_error();
+    for (int i = 0; i < sequences; ++i) {
+        const std::string seq = names[i];
+        TextList tests = nullptr, funcs = nullptr;
+        const int16_t n = get_test(seq, &tests, &funcs);
+        ASSERT_GT(n, 0) << seq << ": " << last_error();
+        for (int k = 0; k < n; ++k) EXPECT_EQ(CntlUtil(tests[k]), 0) << seq << " " << tests[k];
+    }
+}
+
+}  // namespace

@@ -36,11 +36,11 @@ struct Classes {
     constexpr Classes() : of() {
         for (int c = 'a'; c <= 'z'; ++c) of[c] = C_LETTER;
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = C_LETTER;
-        of['_'] = C_LETTER;
+        of[static_cast<unsigned char>('_')] = C_LETTER;
         for (int c = '0'; c <= '9'; ++c) of[c] = C_DIGIT;
-        of['+'] = C_SIGN;
-        of['-'] = C_SIGN;
-        of['.'] = C_DOT;
+        of[static_cast<unsigned char>('+')] = C_SIGN;
+        of[static_cast<unsigned char>('-')] = C_SIGN;
+        of[static_cast<unsigned char>('.')] = C_DOT;
         for (char c : {' ', '\t', '\r', '\n', '\v', '\f', '|'}) of[static_cast<unsigned char>(c)] = C_SPACE;
     }
 };

@@ -26,6 +26,7 @@
 #include "executive/os_err.h"
 #include "executive/os_fileio.h"
 #include "executive/os_misc.h"
+#include "executive/os_sel_mode.h"
 #include "executive/states.h"
 #include "gpib/gpib.h"
 #include "help/help.h"
@@ -41,6 +42,12 @@ namespace {
 constexpr size_t kOperatorMax = 10;
 
 ExitHandler g_exit_handler = nullptr;
+
+const ExecutiveRoutines kStation = {
+    count_duts, read_r_config, check_pc_clock, clear_repeat_flags, select_dut, select_sequence,
+    select_mode, select_tests,  run_tests,     completed_menu,     interrupt_menu,
+};
+const ExecutiveRoutines* g_routines = &kStation;
 
 // The simulated station runs on the fast clock unless MOSKSIMCLOCK=real.
 void choose_clock() {
@@ -111,28 +118,28 @@ void run_states() {
         int16_t next = STATE_LEAVE;
         switch (MainState) {
         case STATE_SELECT_DUT:
-            result = select_dut();
+            result = g_routines->select_dut();
             next = STATE_SELECT_SEQUENCE;
             break;
         case STATE_SELECT_SEQUENCE:
-            result = select_sequence();
+            result = g_routines->select_sequence();
             next = STATE_START_SEQUENCE;
             break;
         case STATE_START_SEQUENCE:
-            result = select_mode();
+            result = g_routines->select_mode();
             next = STATE_SELECT_TEST;
             break;
         case STATE_SELECT_TEST:
-            result = select_tests(&flag);
+            result = g_routines->select_tests(&flag);
             next = flag ? STATE_SEQUENCE_COMPLETED : STATE_RUN_TESTS;
             break;
         case STATE_RUN_TESTS:
-            result = run_tests(&flag);
-            next = (g_run.test_mode == TESTMODE_SELECT && !flag) ? STATE_SELECT_TEST
+            result = g_routines->run_tests(&flag);
+            next = (TestMode == TESTMODE_SELECT && !flag) ? STATE_SELECT_TEST
                                                                  : STATE_SEQUENCE_COMPLETED;
             break;
         case STATE_SEQUENCE_COMPLETED:
-            next = completed_menu();
+            next = g_routines->completed_menu();
             break;
         default:
             post_error("MOSK ERROR-> INVALID MAIN STATE " + std::to_string(MainState));
@@ -141,7 +148,7 @@ void run_states() {
         }
         if (result != 0) {
             system_error();
-            next = interrupt_menu(END_SYSTEM_ERROR);
+            next = g_routines->interrupt_menu(END_SYSTEM_ERROR);
         }
         MainState = next;
     }
@@ -150,6 +157,11 @@ void run_states() {
 }  // namespace
 
 void set_exit_handler(ExitHandler handler) { g_exit_handler = handler; }
+
+const ExecutiveRoutines& station_routines() { return kStation; }
+void set_executive_routines(const ExecutiveRoutines* routines) {
+    g_routines = routines ? routines : &kStation;
+}
 
 int get_appl_revision() {
     const auto rev = header_revision(APPL_RCSID);
@@ -205,6 +217,8 @@ void fault_handler(int signal) {
     enter_critical();
     logtf(END_SYSTEM_INTERRUPT);
     logsf(END_SYSTEM_INTERRUPT);
+    // The box covers the middle of the message window, so the title says it too.
+    show_title("SYSTEM INTERRUPT");
     show_message("SYSTEM INTERRUPT");
     const std::string number = "SIGNAL NUMBER-> " + std::to_string(signal);
     popup_message(number.c_str(), nullptr);
@@ -258,7 +272,7 @@ int mosk_main(int argc, char** argv) {
     if (load_topic_index("system") != 0) system_error();
     else if (set_help_topic(g_help_topic) != 0) system_error();
     // 5. The device types.
-    if (count_duts() <= 0) {
+    if (g_routines->count_duts() <= 0) {
         post_error("MOSK ERROR-> NO DUTS EITHER IN dutlist FILE OR IN DutList STRUCTURE");
         system_error();
         terminate(END_SYSTEM_ERROR);
@@ -283,6 +297,14 @@ int mosk_main(int argc, char** argv) {
             if (pending_signal) {
                 const int sig = pending_signal;
                 pending_signal = 0;
+                if (sig == SIGHUP) {
+                    // The terminal is gone: nobody is left to answer the
+                    // interrupt menu, so the run is logged and ended.
+                    enter_critical();
+                    logtf(END_SYSTEM_INTERRUPT);
+                    logsf(END_SYSTEM_INTERRUPT);
+                    terminate(END_SYSTEM_INTERRUPT);
+                }
                 if (sig == SIGINT) interrupt_handler();
                 else fault_handler(sig);
                 restarted = true;
@@ -295,7 +317,7 @@ int mosk_main(int argc, char** argv) {
             if (restarted) {
                 restarted = false;
                 key_hook(KEYHOOK_ENABLE);
-                MainState = interrupt_menu(END_OPERATOR_INTERRUPT);
+                MainState = g_routines->interrupt_menu(END_OPERATOR_INTERRUPT);
             }
             // 13. The application revision.
             if (g_run.appl_revision.empty() && get_appl_revision() != 0) {
@@ -310,7 +332,7 @@ int mosk_main(int argc, char** argv) {
             // 15. The router configuration, once per run.
             if (!have_router) {
                 have_router = true;
-                if (read_r_config() != 0) system_error();
+                if (g_routines->read_r_config() != 0) system_error();
             }
             // 16. The station, once per run.
             if (g_run.station_number <= 0) {
@@ -319,9 +341,9 @@ int mosk_main(int argc, char** argv) {
                 MainState = STATE_SELECT_DUT;
             }
             // 17. The clock check (asks only once per run).
-            if (check_pc_clock() != 0) system_error();
+            if (g_routines->check_pc_clock() != 0) system_error();
             // 18.
-            clear_repeat_flags();
+            g_routines->clear_repeat_flags();
             // 19. The states.
             run_states();
             // 20.

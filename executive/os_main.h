@@ -29,6 +29,24 @@ int get_appl_revision();
 // The operator name from USER, or asked; shown in header field 0.
 void get_operator_name();
 
+// What start-up and the state loop call of the other modules. Tests may put
+// routines of their own in place of these; nullptr puts the station's back.
+struct ExecutiveRoutines {
+    int (*count_duts)();
+    int16_t (*read_r_config)();
+    int (*check_pc_clock)();
+    void (*clear_repeat_flags)();
+    int (*select_dut)();
+    int (*select_sequence)();
+    int (*select_mode)();
+    int (*select_tests)(bool* done);
+    int (*run_tests)(bool* end);
+    int16_t (*completed_menu)();
+    int16_t (*interrupt_menu)(int16_t end_code);
+};
+const ExecutiveRoutines& station_routines();
+void set_executive_routines(const ExecutiveRoutines* routines);
+
 // terminate ends the process through the exit handler, std::exit by default.
 // A test that runs the executive in its own process installs one that leaves
 // the executive another way; it must not return.

@@ -13,3 +13,13 @@ if(MOSK_NCURSESW_LIB)
     INTERFACE_LINK_LIBRARIES "${mosk_wide_curses}")
   target_compile_definitions(mosk_platform PRIVATE MOSK_WIDE_CURSES=1)
 endif()
+
+# A small program that opens the console on a real terminal; the terminal
+# test drives it through tmux.
+if(MOSK_TESTS)
+  add_executable(wkit_term_probe ${CMAKE_CURRENT_SOURCE_DIR}/platform/probe/term_probe.cpp)
+  target_link_libraries(wkit_term_probe PRIVATE mosk)
+  set_target_properties(wkit_term_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # The platform's test program is made after this file is read.
+  cmake_language(DEFER CALL add_dependencies platform_tests wkit_term_probe)
+endif()

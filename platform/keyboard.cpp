@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ public:
             if (c == 127) return keys::BACKSPACE;
             return c;
         }
-        key_source_ended("end of keyboard input");
+        key_source_ended("end of keyboard input", false);
     }
 };
 StreamKeys g_stream;
@@ -67,7 +68,15 @@ void put_buffer(int code) {
     g_buffer.push_back(code);
 }
 
-void poll_hook() { kbd_poll(); }
+void poll_hook() {
+    if (g_source && g_source->costly_poll()) {
+        static auto last = std::chrono::steady_clock::time_point{};
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(5)) return;
+        last = now;
+    }
+    kbd_poll();
+}
 
 }  // namespace
 
@@ -114,11 +123,12 @@ int ScriptedKeys::next(bool wait) {
 
 void set_key_end_handler(void (*handler)()) { g_end_handler = handler; }
 
-void key_source_ended(const char* what) {
+void key_source_ended(const char* what, bool script) {
     if (g_end_handler) {
         g_end_handler();
     }
     std::fprintf(stderr, "test: %s\n", what);
+    if (!script) std::exit(1);
     std::abort();
 }
 

@@ -68,6 +68,9 @@ public:
     // With wait true: waits a short slice (a few tens of milliseconds) and
     // returns -1 when nothing came, so the caller can check for a break.
     virtual int next(bool wait) = 0;
+    // Asking without waiting costs a system call: the break poll then asks
+    // only every few milliseconds, however often the program checks.
+    virtual bool costly_poll() const { return false; }
 };
 
 // Keys for tests: a queue read in order. A key added with add() is given to
@@ -100,10 +103,10 @@ private:
 };
 
 // Called when a script or a stream has no more keys; must not return normally
-// (it may throw, abort or exit). nullptr restores the default (message and
-// abort).
+// (it may throw, abort or exit). nullptr restores the default: a message, then
+// abort for a script (a test fails loudly) and exit status 1 for a stream.
 void set_key_end_handler(void (*handler)());
-[[noreturn]] void key_source_ended(const char* what);
+[[noreturn]] void key_source_ended(const char* what, bool script = true);
 
 // Chooses the key source; the keyboard does not own it. nullptr: no keys
 // (reading a key is then a loud failure as at the end of a script).

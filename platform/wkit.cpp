@@ -296,6 +296,23 @@ void repaint() {
     if (g_term) g_term->repaint_all(g_cursor_row, g_cursor_col);
 }
 
+void suspend() {
+    if (g_term) g_term->suspend();
+}
+
+void resume() {
+    if (g_term) g_term->resume(g_cursor_row, g_cursor_col);
+}
+
+std::string screen_dump() {
+    std::string s;
+    for (int r = 0; r < ROWS; ++r) {
+        s += row_text(r);
+        s += '\n';
+    }
+    return s;
+}
+
 void show_cursor(bool on) {
     if (g_term) g_term->show_cursor(on);
 }

@@ -89,6 +89,10 @@ int cur_row(const Window* w);
 int cur_col(const Window* w);
 // Copies the whole display image to the terminal again.
 void repaint();
+// Gives the terminal to something else for a while (a picture viewer) and
+// takes it back; the display image is painted again on resume.
+void suspend();
+void resume();
 // The cursor is visible.
 void show_cursor(bool on);
 
@@ -99,6 +103,8 @@ uint8_t attr_at(int row, int col);
 std::string row_text(int row);
 // Characters of a row from a column on, `len` of them (to the end by default).
 std::string text_at(int row, int col, int len = -1);
+// All 25 rows, one line each (for messages of failing tests).
+std::string screen_dump();
 // Where the hardware cursor stands (after the last refresh).
 int cursor_row();
 int cursor_col();

@@ -86,7 +86,7 @@ void fatal_signal(int sig) {
 // default, give them a handler that first gives the terminal back. The
 // executive's own handlers, installed later, replace these.
 void install_fallback_handlers() {
-    const int sigs[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
     for (int s : sigs) {
         struct sigaction old {};
         if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
@@ -132,6 +132,7 @@ CursesTerminal* g_terminal = nullptr;
 class TerminalKeys : public KeySource {
 public:
     int next(bool wait) override;
+    bool costly_poll() const override { return true; }
 };
 TerminalKeys g_keys;
 
@@ -156,6 +157,16 @@ public:
     bool monochrome() const override { return !colours_; }
 
     void show_cursor(bool on) override { curs_set(on ? 1 : 0); }
+
+    void suspend() override {
+        def_prog_mode();
+        endwin();
+    }
+
+    void resume(int crow, int ccol) override {
+        reset_prog_mode();
+        repaint_all(crow, ccol);
+    }
 
     void close() override {
         g_active = 0;
