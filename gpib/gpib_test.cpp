@@ -294,12 +294,14 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         int count;
         int result;
         const char* got;
+        bool garbage = false;
     } cases[] = {
         {true, 0, false, 10, -1, ""},          // never answers
         {false, 500000, false, 10, 3, "42\n"},  // answers within the limit
         {false, 3000000, false, 10, -1, ""},    // answers too late
         {false, 0, true, 10, -1, "42\n"},       // no EOI: bytes stay, time runs out
         {false, 0, true, 3, 3, "42\n"},         // no EOI: the count ends it
+        {false, 0, false, 10, 3, "##\n", true}, // answers garbage
     };
     gpib_set_timeout(2000);
     for (const Case& c : cases) {
@@ -308,6 +310,7 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         dev->faults.mute = c.mute;
         dev->faults.reply_delay_us = c.delay_us;
         dev->faults.no_eoi = c.no_eoi;
+        dev->faults.garbage = c.garbage;
         dev->reply("42\n");
         char buf[16];
         const int64_t t0 = plat::clock_us();
