@@ -297,6 +297,14 @@ int mosk_main(int argc, char** argv) {
             if (pending_signal) {
                 const int sig = pending_signal;
                 pending_signal = 0;
+                if (sig == SIGHUP) {
+                    // The terminal is gone: nobody is left to answer the
+                    // interrupt menu, so the run is logged and ended.
+                    enter_critical();
+                    logtf(END_SYSTEM_INTERRUPT);
+                    logsf(END_SYSTEM_INTERRUPT);
+                    terminate(END_SYSTEM_INTERRUPT);
+                }
                 if (sig == SIGINT) interrupt_handler();
                 else fault_handler(sig);
                 restarted = true;

@@ -198,7 +198,7 @@ TEST_F(StartUp, SignalsRestartThroughTheirHandlers) {
     struct Case {
         int signal;
         bool system_interrupt;
-    } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}, {SIGUSR1, true}};
+    } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGQUIT, true}, {SIGUSR1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
         g = Plan{};
@@ -219,6 +219,17 @@ TEST_F(StartUp, SignalsRestartThroughTheirHandlers) {
                             log.seen.size() > 1 && log.seen[1] == "logsf 4";
         EXPECT_EQ(logged, c.system_interrupt);
     }
+}
+
+TEST_F(StartUp, HangUpLogsAndEndsWithoutAsking) {
+    g.raise_in_dut = SIGHUP;
+    g.dut_waits = true;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(calls(), "dut");
+    ASSERT_GE(log.seen.size(), 2u);
+    EXPECT_EQ(log.seen[0], "logtf 4");
+    EXPECT_EQ(log.seen[1], "logsf 4");
+    EXPECT_EQ(log.seen.back(), "logsf 4");
 }
 
 TEST_F(StartUp, BreaksAreHeldOffUntilTheRestartPoint) {
