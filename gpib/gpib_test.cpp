@@ -106,13 +106,13 @@ TEST_F(Gpib, ShortOrOddBoardVariables) {
     struct Case {
         const char* value;
         const char* type;
-        int dma;
         int sw;
+        int dma;  // after gpib_online; -1: no board answers there
     } cases[] = {
-        {"PC2", "PC2", 1, 0},              // missing tokens keep their defaults
-        {"PC2\n0 5\n87", "PC2", 0, 87},    // newlines separate like blanks
-        {"PC2AXY 2 7 1", "PC2A", 2, 1},    // a long type keeps four characters
-        {"PC2 9 5 87", "PC2", 0, 87},      // no such DMA channel: programmed I/O
+        {"PC2", "PC2", 0, -1},             // missing tokens keep their defaults (no board at 0)
+        {"PC2\n0 5\n87", "PC2", 87, 0},    // newlines separate like blanks
+        {"PC2AXY 2 7 1", "PC2A", 1, 2},    // a long type keeps four characters
+        {"PC2 9 5 87", "PC2", 87, 0},      // no such DMA channel: programmed I/O
     };
     for (const Case& c : cases) {
         plat::env_set("GPIB0", c.value);
@@ -120,9 +120,12 @@ TEST_F(Gpib, ShortOrOddBoardVariables) {
         const gpib::BoardSlot& s = gpib::g_board[0];
         EXPECT_STREQ(s.type, c.type) << c.value;
         EXPECT_EQ(s.switch_setting, c.sw) << c.value;
-        gpib_online(-1);
-        EXPECT_EQ(s.dma, s.status & 0x8000 ? -1 : c.dma) << c.value;
+        EXPECT_EQ(s.dma, -1) << c.value;  // off line
+        const uint16_t w = static_cast<uint16_t>(gpib_online(-1));
+        EXPECT_EQ(s.dma, c.dma) << c.value;
+        EXPECT_EQ(w & 0x8400, c.dma < 0 ? 0x8400 : 0) << c.value;
     }
+    EXPECT_EQ(gpib_configure(-1, 0x0A, 0, 1, 1, 0), -1);  // a board handle names no device
 }
 
 TEST_F(Gpib, MissingBoardFailsEveryOperation) {
@@ -294,12 +297,14 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         int count;
         int result;
         const char* got;
+        bool garbage = false;
     } cases[] = {
         {true, 0, false, 10, -1, ""},          // never answers
         {false, 500000, false, 10, 3, "42\n"},  // answers within the limit
         {false, 3000000, false, 10, -1, ""},    // answers too late
         {false, 0, true, 10, -1, "42\n"},       // no EOI: bytes stay, time runs out
         {false, 0, true, 3, 3, "42\n"},         // no EOI: the count ends it
+        {false, 0, false, 10, 3, "##\n", true}, // answers garbage
     };
     gpib_set_timeout(2000);
     for (const Case& c : cases) {
@@ -308,6 +313,7 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         dev->faults.mute = c.mute;
         dev->faults.reply_delay_us = c.delay_us;
         dev->faults.no_eoi = c.no_eoi;
+        dev->faults.garbage = c.garbage;
         dev->reply("42\n");
         char buf[16];
         const int64_t t0 = plat::clock_us();

@@ -28,8 +28,13 @@ void Board::bus_activity() { st_.pump(*this); }
 
 Station::Station() : port_map_(65536, 0), dma_(mem_) { dma_.set_trace(&trace_); }
 
+namespace {
+Station* g_installed = nullptr;
+}
+
 Station::~Station() {
     if (plat::current_ports() == this) plat::use_ports(nullptr);
+    if (g_installed == this) g_installed = nullptr;
 }
 
 Board& Station::add_board(Layout layout, int switch_setting, int dma_channel, int number) {
@@ -128,10 +133,6 @@ BoardSetting parse_board_setting(const std::string* value) {
     if (n >= 2) s.dma_channel = std::atoi(tokens[1].c_str());
     if (n >= 4) s.switch_setting = std::atoi(tokens[3].c_str());
     return s;
-}
-
-namespace {
-Station* g_installed = nullptr;
 }
 
 std::unique_ptr<plat::PortSpace> make_station_ports() {
