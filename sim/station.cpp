@@ -57,9 +57,13 @@ Board* Station::board(int number) {
 
 uint8_t Station::in(uint16_t port) {
     if (const uint16_t m = port_map_[port]) {
+        // A status register shows what has moved by now; reading the data
+        // register lets the next byte come.
         Board& b = *boards_[(m - 1) >> 3];
-        const uint8_t v = b.chip().read((m - 1) & 7);
-        pump(b);
+        const int reg = (m - 1) & 7;
+        if (reg != 0) pump(b);
+        const uint8_t v = b.chip().read(reg);
+        if (reg == 0) pump(b);
         return v;
     }
     if (Dma8237::is_port(port)) {
