@@ -529,17 +529,23 @@ TEST_F(Gpib, BusTraceFileOfTheProgramStation) {
     plat::env_set("MOSKSIMTRACE", path);
     plat::env_unset("GPIB0");
     plat::env_unset("GPIB1");
+    sim::set_bench_builder([](sim::Station& prog) {
+        prog.board(0)->bus().add(std::make_unique<sim::ScriptedDevice>(5));
+    });
     {
         std::unique_ptr<plat::PortSpace> ports = sim::make_station_ports();
+        sim::set_bench_builder(nullptr);
         sim::Station* prog = sim::installed_station();
         ASSERT_EQ(prog, ports.get());
         // Neither variable set: both slots name the same PCIIA board.
         ASSERT_EQ(prog->boards().size(), 1u);
-        sim::ScriptedDevice dev(5);
-        prog->board(0)->bus().attach(dev);
+        EXPECT_EQ(prog->board(1), prog->board(0));
+        // The bench builder put its device on the bus.
+        auto* dev = dynamic_cast<sim::ScriptedDevice*>(prog->board(1)->bus().device_at(5));
+        ASSERT_NE(dev, nullptr);
         plat::use_ports(prog);
         EXPECT_EQ(gpib_write_string("*CLS", 5), 'S');
-        EXPECT_EQ(dev.messages().at(0), "*CLS");
+        EXPECT_EQ(dev->messages().at(0), "*CLS");
         plat::use_ports(&st);
     }
     plat::env_unset("MOSKSIMTRACE");
