@@ -178,7 +178,9 @@ bool have_avx() {
 }  // namespace
 
 int fft(float* re, float* im, int n) {
-    if (n < 1) return n;
+    // Only powers of two: any other size would take the butterflies past the
+    // end of the arrays, so it is refused and the arrays stay as they are.
+    if (n < 1 || (n & (n - 1)) != 0) return 0;
 
     // Bit-reversal permutation: the pairs the reversed counter swaps.
     for (const auto& [i, r] : swaps_for(n)) {
