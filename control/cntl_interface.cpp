@@ -560,13 +560,15 @@ int16_t get_test(std::string_view sequence, TextList* tests, TextList* functions
     for (int i = 0;; ++i) {
         if (adv(p) < 0) return fail(nullptr);
         if (!p.lex.is(TOK_WORD)) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING TESTNAME");
-        if (i >= count) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING ')' OR ','");
-        names[i] = get_name(p.lex.text);
-        if (!names[i]) return fail(nullptr);
+        const std::string test_name = p.lex.text;
         if (adv(p) < 0) return fail(nullptr);
         if (!p.lex.is(TOK_EQUAL)) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING EQUAL SIGN");
         if (adv(p) < 0) return fail(nullptr);
         if (!p.lex.is(TOK_WORD)) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING FUNCTION NAME");
+        // More entries than "=" signs counted: the block changed in between.
+        if (i >= count) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING ')' OR ','");
+        names[i] = get_name(test_name.c_str());
+        if (!names[i]) return fail(nullptr);
         funcs[i] = get_name(p.lex.text);
         if (!funcs[i]) return fail(nullptr);
         entries = i + 1;

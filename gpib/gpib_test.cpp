@@ -18,6 +18,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines data_lines(const Lines& l) {
+    Lines d;
+    for (const std::string& s : l)
+        if (s.find(" DAT ") != std::string::npos) d.push_back(s);
+    return d;
+}
+
 // Board 0: a PCII at 0x2B8 without DMA; board 1: a PCIIA at 0x22E1 on DMA
 // channel 1. Both buses trace into `trace`.
 class Gpib : public ::testing::Test {
@@ -106,13 +113,13 @@ TEST_F(Gpib, ShortOrOddBoardVariables) {
     struct Case {
         const char* value;
         const char* type;
-        int dma;
         int sw;
+        int dma;  // after gpib_online; -1: no board answers there
     } cases[] = {
-        {"PC2", "PC2", 1, 0},              // missing tokens keep their defaults
-        {"PC2\n0 5\n87", "PC2", 0, 87},    // newlines separate like blanks
-        {"PC2AXY 2 7 1", "PC2A", 2, 1},    // a long type keeps four characters
-        {"PC2 9 5 87", "PC2", 0, 87},      // no such DMA channel: programmed I/O
+        {"PC2", "PC2", 0, -1},             // missing tokens keep their defaults (no board at 0)
+        {"PC2\n0 5\n87", "PC2", 87, 0},    // newlines separate like blanks
+        {"PC2AXY 2 7 1", "PC2A", 1, 2},    // a long type keeps four characters
+        {"PC2 9 5 87", "PC2", 87, 0},      // no such DMA channel: programmed I/O
     };
     for (const Case& c : cases) {
         plat::env_set("GPIB0", c.value);
@@ -120,9 +127,12 @@ TEST_F(Gpib, ShortOrOddBoardVariables) {
         const gpib::BoardSlot& s = gpib::g_board[0];
         EXPECT_STREQ(s.type, c.type) << c.value;
         EXPECT_EQ(s.switch_setting, c.sw) << c.value;
-        gpib_online(-1);
-        EXPECT_EQ(s.dma, s.status & 0x8000 ? -1 : c.dma) << c.value;
+        EXPECT_EQ(s.dma, -1) << c.value;  // off line
+        const uint16_t w = static_cast<uint16_t>(gpib_online(-1));
+        EXPECT_EQ(s.dma, c.dma) << c.value;
+        EXPECT_EQ(w & 0x8400, c.dma < 0 ? 0x8400 : 0) << c.value;
     }
+    EXPECT_EQ(gpib_configure(-1, 0x0A, 0, 1, 1, 0), -1);  // a board handle names no device
 }
 
 TEST_F(Gpib, MissingBoardFailsEveryOperation) {
@@ -197,9 +207,7 @@ TEST_P(GpibTransfer, WriteFollowsDeviceSettings) {
     for (const Case& c : cases) {
         ASSERT_EQ(gpib_configure(addr(), c.term, 0x0D, c.append, c.eoi, 1), 0);
         const Lines l = traced([&] { EXPECT_EQ(gpib_write(addr(), "AB", 2), 2); });
-        Lines data;
-        for (const std::string& s : l)
-            if (s.find(" DAT ") != std::string::npos) data.push_back(s);
+        const Lines data = data_lines(l);
         Lines want;
         for (const std::string& s : c.data) want.push_back(g(s));
         EXPECT_EQ(data, want) << int(c.term);
@@ -262,8 +270,9 @@ TEST_P(GpibTransfer, TwoReadsContinueTheStream) {
 TEST_P(GpibTransfer, ReadOfOneAndTwoBytes) {
     dev->reply("XYZ\n");
     char buf[8];
-    EXPECT_EQ(gpib_read(addr(), buf, 1), 1);
+    const Lines l = traced([&] { EXPECT_EQ(gpib_read(addr(), buf, 1), 1); });
     EXPECT_EQ(buf[0], 'X');
+    EXPECT_EQ(data_lines(l), Lines{g("DAT 58 'X'")});
     EXPECT_EQ(gpib_read(addr(), buf, 2), 2);
     EXPECT_EQ(std::string(buf, 2), "YZ");
     EXPECT_EQ(gpib_read(addr(), buf, 2), 1);
@@ -294,12 +303,14 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         int count;
         int result;
         const char* got;
+        bool garbage = false;
     } cases[] = {
         {true, 0, false, 10, -1, ""},          // never answers
         {false, 500000, false, 10, 3, "42\n"},  // answers within the limit
         {false, 3000000, false, 10, -1, ""},    // answers too late
         {false, 0, true, 10, -1, "42\n"},       // no EOI: bytes stay, time runs out
         {false, 0, true, 3, 3, "42\n"},         // no EOI: the count ends it
+        {false, 0, false, 10, 3, "##\n", true}, // answers garbage
     };
     gpib_set_timeout(2000);
     for (const Case& c : cases) {
@@ -308,6 +319,7 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         dev->faults.mute = c.mute;
         dev->faults.reply_delay_us = c.delay_us;
         dev->faults.no_eoi = c.no_eoi;
+        dev->faults.garbage = c.garbage;
         dev->reply("42\n");
         char buf[16];
         const int64_t t0 = plat::clock_us();
@@ -366,7 +378,9 @@ TEST_P(GpibTransfer, SerialPollWhoseReadTimesOut) {
     const uint16_t w = static_cast<uint16_t>(gpib_serial_poll(addr(), &sb));
     EXPECT_EQ(sb, -1);
     EXPECT_EQ(w & 0xC000, 0xC000);  // kept across the SPD, UNT that follow
-    EXPECT_EQ(trace.back(), g("ATN 5F UNT"));
+    const Lines want = {g("ATN 3F UNL"), g("ATN 3E LAD 30 (board)"), g("ATN 18 SPE"),
+                        g("ATN 45 TAD 5"), g("ATN 19 SPD"), g("ATN 5F UNT")};
+    EXPECT_EQ(trace, want);
 }
 
 TEST_P(GpibTransfer, ClearAndTrigger) {
@@ -467,7 +481,13 @@ TEST_F(Gpib, DmaReadStraddlingA64KiBBoundary) {
     dev.reply(data);
     std::vector<uint8_t> buf(65);
     st.dma_memory().place(buf.data(), buf.size(), 0x1FFF0);  // 16 bytes before page 2
-    EXPECT_EQ(gpib_read(105, buf.data(), 64), 64);
+    gpib_online(-2);
+    const Lines l = traced([&] { EXPECT_EQ(gpib_read(105, buf.data(), 64), 64); });
+    const Lines d = data_lines(l);
+    ASSERT_EQ(d.size(), 64u);
+    EXPECT_EQ(d[16], "gpib1 DAT 40 '@'");
+    EXPECT_EQ(d.back(), "gpib1 DAT 6F 'o' EOI");
+    EXPECT_EQ(l.size(), 3 + 64u);  // addressing, the bytes, nothing else
     EXPECT_EQ(std::string(buf.begin(), buf.begin() + 64), data);
     EXPECT_EQ(status(1) & GPIB_NO_END, 0);
     EXPECT_FALSE(st.dma().stopped_at_page_end(1));
@@ -523,17 +543,23 @@ TEST_F(Gpib, BusTraceFileOfTheProgramStation) {
     plat::env_set("MOSKSIMTRACE", path);
     plat::env_unset("GPIB0");
     plat::env_unset("GPIB1");
+    sim::set_bench_builder([](sim::Station& prog) {
+        prog.board(0)->bus().add(std::make_unique<sim::ScriptedDevice>(5));
+    });
     {
         std::unique_ptr<plat::PortSpace> ports = sim::make_station_ports();
+        sim::set_bench_builder(nullptr);
         sim::Station* prog = sim::installed_station();
         ASSERT_EQ(prog, ports.get());
         // Neither variable set: both slots name the same PCIIA board.
         ASSERT_EQ(prog->boards().size(), 1u);
-        sim::ScriptedDevice dev(5);
-        prog->board(0)->bus().attach(dev);
+        EXPECT_EQ(prog->board(1), prog->board(0));
+        // The bench builder put its device on the bus.
+        auto* dev = dynamic_cast<sim::ScriptedDevice*>(prog->board(1)->bus().device_at(5));
+        ASSERT_NE(dev, nullptr);
         plat::use_ports(prog);
         EXPECT_EQ(gpib_write_string("*CLS", 5), 'S');
-        EXPECT_EQ(dev.messages().at(0), "*CLS");
+        EXPECT_EQ(dev->messages().at(0), "*CLS");
         plat::use_ports(&st);
     }
     plat::env_unset("MOSKSIMTRACE");

@@ -116,7 +116,7 @@ bool Bus::command(uint8_t b) {
             if (d->primary_ != p) {
                 d->talk_ = d->tpas_ = false;
             } else if (d->secondary_ < 0) {
-                if (!d->talk_) new_talker = d;
+                new_talker = d;
                 d->talk_ = true;
             } else {
                 d->tpas_ = true;
@@ -133,7 +133,7 @@ bool Bus::command(uint8_t b) {
             }
             if (d->tpas_) {
                 const bool mine = d->secondary_ == s;
-                if (mine && !d->talk_) new_talker = d;
+                if (mine) new_talker = d;
                 d->talk_ = mine;
             }
         }

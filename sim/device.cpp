@@ -15,7 +15,13 @@ void Device::reply(std::string_view bytes) { send(bytes, !faults.no_eoi); }
 
 void Device::send(std::string_view bytes, bool eoi) {
     if (bytes.empty()) return;
+    const size_t at = out_.size();
     out_.append(bytes);
+    if (faults.garbage) {
+        for (size_t i = at; i < out_.size(); ++i) {
+            if (!(i + 1 == out_.size() && out_[i] == '\n')) out_[i] = '#';
+        }
+    }
     const int64_t ready = faults.reply_delay_us > 0 ? plat::clock_us() + faults.reply_delay_us : 0;
     segs_.push_back(Segment{out_.size(), eoi && !faults.no_eoi, ready});
     if (bus_) bus_->device_output_queued(*this);

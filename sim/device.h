@@ -35,6 +35,7 @@ struct Faults {
     bool mute = false;            // never answers: listens, but never sends a byte (nor a poll byte)
     int64_t reply_delay_us = 0;   // a reply can be read only this long after it was made
     bool no_eoi = false;          // replies end without EOI on their last byte
+    bool garbage = false;         // answers garbage: every reply byte but a final LF becomes '#'
     bool spurious_srq = false;    // raises SRQ without cause after every message it receives
 };
 
@@ -59,7 +60,8 @@ public:
     virtual void on_clear() {}
     // GET while addressed to listen.
     virtual void on_trigger() {}
-    // Addressed to talk with nothing to send: a model may reply now.
+    // Its talk address came (again) while it has nothing to send: a model may
+    // reply now.
     virtual void on_talk() {}
     // The time asked for with wake_at has come.
     virtual void on_timer() {}
