@@ -94,6 +94,15 @@ TEST_F(FileSearch, NameWithDriveIsOpenedAsItStands) {
     std::string path;
     EXPECT_EQ(first_line(open_search("d:\\logs\\X.TXT", "sub", nullptr, &path, "r")), "on d");
     EXPECT_EQ(path, "d:\\logs\\X.TXT");
+
+    // Written with a drive, the file lands on that drive and nowhere else.
+    std::filesystem::create_directories(drives.host("files"));
+    std::FILE* f = open_search("d:new.txt", nullptr, nullptr, &path, "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(path, "d:new.txt");
+    EXPECT_TRUE(std::filesystem::exists(drives.host("new.txt", 'D')));
+    EXPECT_TRUE(std::filesystem::is_empty(drives.host("files")));
 }
 
 TEST_F(FileSearch, NothingFoundPostsCantOpenWithTheLastPathTried) {

@@ -311,7 +311,6 @@ int mosk_main(int argc, char** argv) {
             }
             // 11. Ctrl-C from here on.
             reset_critical();
-            plat::break_clear();
             install(SIGINT, on_break_signal);
             // 12. Back from a break: the interrupt menu decides.
             if (restarted) {

@@ -18,6 +18,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+Lines data_lines(const Lines& l) {
+    Lines d;
+    for (const std::string& s : l)
+        if (s.find(" DAT ") != std::string::npos) d.push_back(s);
+    return d;
+}
+
 // Board 0: a PCII at 0x2B8 without DMA; board 1: a PCIIA at 0x22E1 on DMA
 // channel 1. Both buses trace into `trace`.
 class Gpib : public ::testing::Test {
@@ -200,9 +207,7 @@ TEST_P(GpibTransfer, WriteFollowsDeviceSettings) {
     for (const Case& c : cases) {
         ASSERT_EQ(gpib_configure(addr(), c.term, 0x0D, c.append, c.eoi, 1), 0);
         const Lines l = traced([&] { EXPECT_EQ(gpib_write(addr(), "AB", 2), 2); });
-        Lines data;
-        for (const std::string& s : l)
-            if (s.find(" DAT ") != std::string::npos) data.push_back(s);
+        const Lines data = data_lines(l);
         Lines want;
         for (const std::string& s : c.data) want.push_back(g(s));
         EXPECT_EQ(data, want) << int(c.term);
@@ -265,8 +270,9 @@ TEST_P(GpibTransfer, TwoReadsContinueTheStream) {
 TEST_P(GpibTransfer, ReadOfOneAndTwoBytes) {
     dev->reply("XYZ\n");
     char buf[8];
-    EXPECT_EQ(gpib_read(addr(), buf, 1), 1);
+    const Lines l = traced([&] { EXPECT_EQ(gpib_read(addr(), buf, 1), 1); });
     EXPECT_EQ(buf[0], 'X');
+    EXPECT_EQ(data_lines(l), Lines{g("DAT 58 'X'")});
     EXPECT_EQ(gpib_read(addr(), buf, 2), 2);
     EXPECT_EQ(std::string(buf, 2), "YZ");
     EXPECT_EQ(gpib_read(addr(), buf, 2), 1);
@@ -372,7 +378,9 @@ TEST_P(GpibTransfer, SerialPollWhoseReadTimesOut) {
     const uint16_t w = static_cast<uint16_t>(gpib_serial_poll(addr(), &sb));
     EXPECT_EQ(sb, -1);
     EXPECT_EQ(w & 0xC000, 0xC000);  // kept across the SPD, UNT that follow
-    EXPECT_EQ(trace.back(), g("ATN 5F UNT"));
+    const Lines want = {g("ATN 3F UNL"), g("ATN 3E LAD 30 (board)"), g("ATN 18 SPE"),
+                        g("ATN 45 TAD 5"), g("ATN 19 SPD"), g("ATN 5F UNT")};
+    EXPECT_EQ(trace, want);
 }
 
 TEST_P(GpibTransfer, ClearAndTrigger) {
@@ -473,7 +481,13 @@ TEST_F(Gpib, DmaReadStraddlingA64KiBBoundary) {
     dev.reply(data);
     std::vector<uint8_t> buf(65);
     st.dma_memory().place(buf.data(), buf.size(), 0x1FFF0);  // 16 bytes before page 2
-    EXPECT_EQ(gpib_read(105, buf.data(), 64), 64);
+    gpib_online(-2);
+    const Lines l = traced([&] { EXPECT_EQ(gpib_read(105, buf.data(), 64), 64); });
+    const Lines d = data_lines(l);
+    ASSERT_EQ(d.size(), 64u);
+    EXPECT_EQ(d[16], "gpib1 DAT 40 '@'");
+    EXPECT_EQ(d.back(), "gpib1 DAT 6F 'o' EOI");
+    EXPECT_EQ(l.size(), 3 + 64u);  // addressing, the bytes, nothing else
     EXPECT_EQ(std::string(buf.begin(), buf.begin() + 64), data);
     EXPECT_EQ(status(1) & GPIB_NO_END, 0);
     EXPECT_FALSE(st.dma().stopped_at_page_end(1));
@@ -529,17 +543,23 @@ TEST_F(Gpib, BusTraceFileOfTheProgramStation) {
     plat::env_set("MOSKSIMTRACE", path);
     plat::env_unset("GPIB0");
     plat::env_unset("GPIB1");
+    sim::set_bench_builder([](sim::Station& prog) {
+        prog.board(0)->bus().add(std::make_unique<sim::ScriptedDevice>(5));
+    });
     {
         std::unique_ptr<plat::PortSpace> ports = sim::make_station_ports();
+        sim::set_bench_builder(nullptr);
         sim::Station* prog = sim::installed_station();
         ASSERT_EQ(prog, ports.get());
         // Neither variable set: both slots name the same PCIIA board.
         ASSERT_EQ(prog->boards().size(), 1u);
-        sim::ScriptedDevice dev(5);
-        prog->board(0)->bus().attach(dev);
+        EXPECT_EQ(prog->board(1), prog->board(0));
+        // The bench builder put its device on the bus.
+        auto* dev = dynamic_cast<sim::ScriptedDevice*>(prog->board(1)->bus().device_at(5));
+        ASSERT_NE(dev, nullptr);
         plat::use_ports(prog);
         EXPECT_EQ(gpib_write_string("*CLS", 5), 'S');
-        EXPECT_EQ(dev.messages().at(0), "*CLS");
+        EXPECT_EQ(dev->messages().at(0), "*CLS");
         plat::use_ports(&st);
     }
     plat::env_unset("MOSKSIMTRACE");

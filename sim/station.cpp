@@ -30,7 +30,10 @@ Station::Station() : port_map_(65536, 0), dma_(mem_) { dma_.set_trace(&trace_); 
 
 namespace {
 Station* g_installed = nullptr;
-}
+BenchBuilder g_builder = nullptr;
+}  // namespace
+
+void set_bench_builder(BenchBuilder builder) { g_builder = builder; }
 
 Station::~Station() {
     if (plat::current_ports() == this) plat::use_ports(nullptr);
@@ -52,14 +55,21 @@ Board* Station::board(int number) {
     for (auto& b : boards_) {
         if (b->number() == number) return b.get();
     }
+    for (auto& [n, b] : aliases_) {
+        if (n == number) return b;
+    }
     return nullptr;
 }
 
 uint8_t Station::in(uint16_t port) {
     if (const uint16_t m = port_map_[port]) {
+        // A status register shows what has moved by now; reading the data
+        // register lets the next byte come.
         Board& b = *boards_[(m - 1) >> 3];
-        const uint8_t v = b.chip().read((m - 1) & 7);
-        pump(b);
+        const int reg = (m - 1) & 7;
+        if (reg != 0) pump(b);
+        const uint8_t v = b.chip().read(reg);
+        if (reg == 0) pump(b);
         return v;
     }
     if (Dma8237::is_port(port)) {
@@ -141,12 +151,20 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
         const std::string name = "GPIB" + std::to_string(slot);
         const std::optional<std::string> v = plat::env_get(name.c_str());
         const BoardSetting s = parse_board_setting(v ? &*v : nullptr);
-        if (st->holds(board_port(s.layout, s.switch_setting, 0))) continue;  // the same board
-        st->add_board(s.layout, s.switch_setting, s.dma_channel, slot);
+        Board* same = nullptr;
+        for (auto& b : st->boards()) {
+            if (b->port(0) == board_port(s.layout, s.switch_setting, 0)) same = b.get();
+        }
+        if (same) {
+            st->serve_slot(slot, *same);
+        } else {
+            st->add_board(s.layout, s.switch_setting, s.dma_channel, slot);
+        }
     }
     if (const auto path = plat::env_get("MOSKSIMTRACE"); path && !path->empty()) {
         st->trace().open_file(*path);
     }
+    if (g_builder) g_builder(*st);
     g_installed = st.get();
     return st;
 }

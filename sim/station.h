@@ -70,8 +70,12 @@ public:
     // trace (the board slot it serves). Ports another board already holds
     // stay with that board.
     Board& add_board(Layout layout, int switch_setting, int dma_channel, int number = -1);
-    // The board serving slot `number` (as given to add_board), or nullptr.
+    // The board serving slot `number` (as given to add_board or
+    // serve_slot), or nullptr.
     Board* board(int number);
+    // Lets board `b` serve slot `number` too (two board variables naming the
+    // same ports name one board).
+    void serve_slot(int number, Board& b) { aliases_.emplace_back(number, &b); }
     // True when a board answers at `port`.
     bool holds(uint16_t port) const { return port_map_[port] != 0; }
     const std::vector<std::unique_ptr<Board>>& boards() const { return boards_; }
@@ -90,6 +94,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Board>> boards_;
+    std::vector<std::pair<int, Board*>> aliases_;
     std::vector<uint16_t> port_map_;  // 0: nothing; else board index * 8 + register + 1
     DmaMemory mem_;
     Dma8237 dma_;
@@ -107,8 +112,13 @@ struct BoardSetting {
 };
 BoardSetting parse_board_setting(const std::string* value);
 
+// Puts the devices on a freshly built program station (the bench).
+using BenchBuilder = void (*)(Station& st);
+void set_bench_builder(BenchBuilder builder);
+
 // The program's station (PortFactory): boards for slots 0 and 1 from GPIB0 and
-// GPIB1 and the trace file of MOSKSIMTRACE.
+// GPIB1, the trace file of MOSKSIMTRACE, then the devices of the bench
+// builder (none is registered yet: the buses stay empty).
 std::unique_ptr<plat::PortSpace> make_station_ports();
 // The station make_station_ports built, or nullptr.
 Station* installed_station();

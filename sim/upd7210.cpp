@@ -13,14 +13,11 @@ uint8_t Upd7210::read(int reg) {
     switch (reg) {
         case 0: return read_dir();
         case 1: {
-            bus_.service_timers();
-            receive();
             const uint8_t v = isr1_;
             isr1_ = 0;
             return v;
         }
         case 2: {
-            bus_.service_timers();
             const uint8_t v = isr2_;
             isr2_ = 0;
             return v;

@@ -169,6 +169,51 @@ __attribute__((target("avx"))) void stage_avx(float* re, float* im, int n, int e
     }
 }
 
+// Stage e = 1 over four 2-point blocks: lanes hold the first points (b, b + 2,
+// b + 4, b + 6) and the second points (b + 1, ...).
+__attribute__((target("avx"))) void stage1_avx(float* re, float* im, int n, double c0, double s0) {
+    const __m256d wr = _mm256_set1_pd(c0), wi = _mm256_set1_pd(s0);
+    for (int b = 0; b < n; b += 8) {
+        const __m128 r0 = _mm_loadu_ps(re + b), r1 = _mm_loadu_ps(re + b + 4);
+        const __m128 i0 = _mm_loadu_ps(im + b), i1 = _mm_loadu_ps(im + b + 4);
+        const __m256d ar = _mm256_cvtps_pd(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256d xr = _mm256_cvtps_pd(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256d ai = _mm256_cvtps_pd(_mm_shuffle_ps(i0, i1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256d xi = _mm256_cvtps_pd(_mm_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256d tr = _mm256_sub_pd(_mm256_mul_pd(wr, xr), _mm256_mul_pd(wi, xi));
+        const __m256d ti = _mm256_add_pd(_mm256_mul_pd(wr, xi), _mm256_mul_pd(wi, xr));
+        const __m128 rf = _mm256_cvtpd_ps(_mm256_add_pd(ar, tr)), rs = _mm256_cvtpd_ps(_mm256_sub_pd(ar, tr));
+        const __m128 if_ = _mm256_cvtpd_ps(_mm256_add_pd(ai, ti)), is = _mm256_cvtpd_ps(_mm256_sub_pd(ai, ti));
+        _mm_storeu_ps(re + b, _mm_unpacklo_ps(rf, rs));
+        _mm_storeu_ps(re + b + 4, _mm_unpackhi_ps(rf, rs));
+        _mm_storeu_ps(im + b, _mm_unpacklo_ps(if_, is));
+        _mm_storeu_ps(im + b + 4, _mm_unpackhi_ps(if_, is));
+    }
+}
+
+// Stage e = 2 over two 4-point blocks: lanes hold points (b, b + 1, b + 4,
+// b + 5) and their partners (b + 2, b + 3, b + 6, b + 7).
+__attribute__((target("avx"))) void stage2_avx(float* re, float* im, int n, const double* wc, const double* ws) {
+    const __m256d wr = _mm256_setr_pd(wc[0], wc[1], wc[0], wc[1]);
+    const __m256d wi = _mm256_setr_pd(ws[0], ws[1], ws[0], ws[1]);
+    for (int b = 0; b < n; b += 8) {
+        const __m128 r0 = _mm_loadu_ps(re + b), r1 = _mm_loadu_ps(re + b + 4);
+        const __m128 i0 = _mm_loadu_ps(im + b), i1 = _mm_loadu_ps(im + b + 4);
+        const __m256d ar = _mm256_cvtps_pd(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)));
+        const __m256d xr = _mm256_cvtps_pd(_mm_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2)));
+        const __m256d ai = _mm256_cvtps_pd(_mm_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)));
+        const __m256d xi = _mm256_cvtps_pd(_mm_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2)));
+        const __m256d tr = _mm256_sub_pd(_mm256_mul_pd(wr, xr), _mm256_mul_pd(wi, xi));
+        const __m256d ti = _mm256_add_pd(_mm256_mul_pd(wr, xi), _mm256_mul_pd(wi, xr));
+        const __m128 rf = _mm256_cvtpd_ps(_mm256_add_pd(ar, tr)), rs = _mm256_cvtpd_ps(_mm256_sub_pd(ar, tr));
+        const __m128 if_ = _mm256_cvtpd_ps(_mm256_add_pd(ai, ti)), is = _mm256_cvtpd_ps(_mm256_sub_pd(ai, ti));
+        _mm_storeu_ps(re + b, _mm_shuffle_ps(rf, rs, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_ps(re + b + 4, _mm_shuffle_ps(rf, rs, _MM_SHUFFLE(3, 2, 3, 2)));
+        _mm_storeu_ps(im + b, _mm_shuffle_ps(if_, is, _MM_SHUFFLE(1, 0, 1, 0)));
+        _mm_storeu_ps(im + b + 4, _mm_shuffle_ps(if_, is, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+}
+
 bool have_avx() {
     static const bool avx = __builtin_cpu_supports("avx");
     return avx;
@@ -178,7 +223,9 @@ bool have_avx() {
 }  // namespace
 
 int fft(float* re, float* im, int n) {
-    if (n < 1) return n;
+    // Only powers of two: any other size would take the butterflies past the
+    // end of the arrays, so it is refused and the arrays stay as they are.
+    if (n < 1 || (n & (n - 1)) != 0) return 0;
 
     // Bit-reversal permutation: the pairs the reversed counter swaps.
     for (const auto& [i, r] : swaps_for(n)) {
@@ -192,17 +239,22 @@ int fft(float* re, float* im, int n) {
     for (int e = 1; e < n; e *= 2) {
         const double* wc = &tw.c[static_cast<size_t>(e - 1)];
         const double* ws = &tw.s[static_cast<size_t>(e - 1)];
+#if defined(MOSK_FFT_AVX)
+        if (n >= 8 && have_avx()) {
+            if (e == 1)
+                stage1_avx(re, im, n, wc[0], ws[0]);
+            else if (e == 2)
+                stage2_avx(re, im, n, wc, ws);
+            else
+                stage_avx(re, im, n, e, wc, ws);
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         if (e == 1 && n >= 4) {
             stage1_sse2(re, im, n, wc[0], ws[0]);
             continue;
         }
-#if defined(MOSK_FFT_AVX)
-        if (e >= 4 && have_avx()) {
-            stage_avx(re, im, n, e, wc, ws);
-            continue;
-        }
-#endif
         if (e >= 2) {
             stage_sse2(re, im, n, e, wc, ws);
             continue;
