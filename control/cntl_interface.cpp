@@ -97,28 +97,26 @@ StepRecord* firststep(std::string_view label, StepRecord* step, bool log) {
     Parse p;
     p.use = USE_LOOKUP;
     if (reset_fp(p, SCOPE_TEST) < 0) return nullptr;
+    // The section becomes current only once its label has matched.
+    int32_t section = -1;
     for (;;) {
         if (find_in_block(p.lex, KW_SECTION) < 0) {
-            g_section = -1;
             post("CONTROL ERROR-> CAN NOT FIND SECTION BLOCK");
             return nullptr;
         }
-        g_section = offset_here(p);
-        if (g_section < 0) return nullptr;
+        section = offset_here(p);
+        if (section < 0) return nullptr;
         if (adv(p) < 0) return nullptr;
         p.want = label;
         if (label1(p, KW_SECTION, LABEL_COMPARE, nullptr) < 0) return nullptr;
         if (p.matched) break;
-        if (skip_block(p.lex) < 0 || adv(p) < 0) {
-            g_section = -1;
-            return nullptr;
-        }
+        if (skip_block(p.lex) < 0 || adv(p) < 0) return nullptr;
     }
     if (!p.lex.is(TOK_LPAREN)) {
-        g_section = -1;
         parse_fail(p, " SECTION BLOCK MISSING '('");
         return nullptr;
     }
+    g_section = section;
     if (adv(p) < 0) return nullptr;
     if (find_in_block(p.lex, KW_STEP) < 0) {
         post("CONTROL ERROR-> CAN NOT FIND STEP BLOCK");
