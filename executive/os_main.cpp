@@ -12,11 +12,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "config/r_config.h"
 #include "console/console.h"
 #include "console/keyasm.h"
-#include "config/r_config.h"
 #include "console/menu.h"
 #include "control/cntl_interface.h"
 #include "datalog/datalog.h"
