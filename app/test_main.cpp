@@ -1,4 +1,15 @@
 // The test program: wires the platform's backends, then runs the executive.
-#include "executive/os_main.h"
+#include <cstdio>
 
-int main(int argc, char** argv) { return mosk_main(argc, argv); }
+#include "executive/os_main.h"
+#include "platform/ports.h"
+#include "sim/station.h"
+
+int main(int argc, char** argv) {
+    plat::set_sim_ports(&sim::make_station_ports);
+    if (const std::string why = plat::ports_open(); !why.empty()) {
+        std::fprintf(stderr, "test: %s\n", why.c_str());
+        return 1;
+    }
+    return mosk_main(argc, argv);
+}

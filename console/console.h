@@ -88,6 +88,7 @@ std::string center_line(std::string_view line);
 // ---- Title and message window (menu_bmsg, menu_binter, menu_binst) ----
 
 void show_title(const char* line1, const char* line2 = nullptr);
+void show_title(const std::string& line1);
 void show_title(const std::string& line1, const std::string& line2);
 // Places a block in the message window and returns at once.
 void show_message(const Lines& block);
@@ -135,6 +136,7 @@ bool number_text_ok(std::string_view text);
 
 // Pop-up box with two lines (either may be null); returns after RETURN.
 void popup_message(const char* line1, const char* line2);
+void popup_message(const std::string& line1, const std::string& line2);
 // Warning box; returns after RETURN.
 void show_warning(const Lines& block);
 void show_warning(const std::string& line);

@@ -252,6 +252,13 @@ TEST_F(ConsoleTest, AskNumberRefusesWhatCannotBeANumber) {
     EXPECT_EQ(beep_count() - beeps, 2);
     EXPECT_FLOAT_EQ(v, 111111111111111111111111111111111111111.0f);
 
+    // Too large for the result: refused at RETURN, the entry goes on.
+    keys->text(std::string(39, '9')).add(RETURN).add(plat::keys::BACKSPACE).add(RETURN);
+    beeps = beep_count();
+    EXPECT_EQ(ask_number("x", &v), 0);
+    EXPECT_EQ(beep_count() - beeps, 1);
+    EXPECT_FLOAT_EQ(v, 1e38f);
+
     keys->text("12").then([] { EXPECT_EQ(plat::wk::text_at(19, 2, 9), "INPUT: 12"); })
         .add(plat::keys::BACKSPACE)
         .then([] { EXPECT_EQ(plat::wk::text_at(19, 2, 10), "INPUT: 1  "); })

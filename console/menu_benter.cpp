@@ -1,6 +1,8 @@
 // Number entry.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "console/console.h"
 #include "console/console_state.h"
@@ -61,10 +63,12 @@ int16_t ask_number(const std::string& line, float* result) {
         } else if (k == plat::keys::RETURN) {
             bool digit = false;
             for (char c : text) digit = digit || std::isdigit(static_cast<unsigned char>(c));
-            if (!digit) {
+            value = digit ? std::strtod(text.c_str(), nullptr) : 0;
+            // A number beyond the range of the result (39 nines) is refused
+            // like a text without digits, instead of handing back infinity.
+            if (!digit || std::fabs(value) > std::numeric_limits<float>::max()) {
                 beep();
             } else {
-                value = std::strtod(text.c_str(), nullptr);
                 break;
             }
         } else {

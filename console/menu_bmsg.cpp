@@ -36,6 +36,8 @@ void show_title(const char* line1, const char* line2) {
     wk::refresh(g_win.title);
 }
 
+void show_title(const std::string& line1) { show_title(line1.c_str(), nullptr); }
+
 void show_title(const std::string& line1, const std::string& line2) {
     show_title(line1.c_str(), line2.c_str());
 }

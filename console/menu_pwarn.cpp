@@ -25,6 +25,10 @@ namespace con {
 void forget_popup() { g_win.popup = nullptr; }
 }  // namespace con
 
+void popup_message(const std::string& line1, const std::string& line2) {
+    popup_message(line1.c_str(), line2.c_str());
+}
+
 void popup_message(const char* line1, const char* line2) {
     if (con::headless()) {
         Lines block;

@@ -97,28 +97,26 @@ StepRecord* firststep(std::string_view label, StepRecord* step, bool log) {
     Parse p;
     p.use = USE_LOOKUP;
     if (reset_fp(p, SCOPE_TEST) < 0) return nullptr;
+    // The section becomes current only once its label has matched.
+    int32_t section = -1;
     for (;;) {
         if (find_in_block(p.lex, KW_SECTION) < 0) {
-            g_section = -1;
             post("CONTROL ERROR-> CAN NOT FIND SECTION BLOCK");
             return nullptr;
         }
-        g_section = offset_here(p);
-        if (g_section < 0) return nullptr;
+        section = offset_here(p);
+        if (section < 0) return nullptr;
         if (adv(p) < 0) return nullptr;
         p.want = label;
         if (label1(p, KW_SECTION, LABEL_COMPARE, nullptr) < 0) return nullptr;
         if (p.matched) break;
-        if (skip_block(p.lex) < 0 || adv(p) < 0) {
-            g_section = -1;
-            return nullptr;
-        }
+        if (skip_block(p.lex) < 0 || adv(p) < 0) return nullptr;
     }
     if (!p.lex.is(TOK_LPAREN)) {
-        g_section = -1;
         parse_fail(p, " SECTION BLOCK MISSING '('");
         return nullptr;
     }
+    g_section = section;
     if (adv(p) < 0) return nullptr;
     if (find_in_block(p.lex, KW_STEP) < 0) {
         post("CONTROL ERROR-> CAN NOT FIND STEP BLOCK");
@@ -560,13 +558,15 @@ int16_t get_test(std::string_view sequence, TextList* tests, TextList* functions
     for (int i = 0;; ++i) {
         if (adv(p) < 0) return fail(nullptr);
         if (!p.lex.is(TOK_WORD)) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING TESTNAME");
-        if (i >= count) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING ')' OR ','");
-        names[i] = get_name(p.lex.text);
-        if (!names[i]) return fail(nullptr);
+        const std::string test_name = p.lex.text;
         if (adv(p) < 0) return fail(nullptr);
         if (!p.lex.is(TOK_EQUAL)) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING EQUAL SIGN");
         if (adv(p) < 0) return fail(nullptr);
         if (!p.lex.is(TOK_WORD)) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING FUNCTION NAME");
+        // More entries than "=" signs counted: the block changed in between.
+        if (i >= count) return fail("CONTROL ERROR-> SEQ BLOCK - MISSING ')' OR ','");
+        names[i] = get_name(test_name.c_str());
+        if (!names[i]) return fail(nullptr);
         funcs[i] = get_name(p.lex.text);
         if (!funcs[i]) return fail(nullptr);
         entries = i + 1;

@@ -436,3 +436,93 @@ TEST_F(Control, FileChangedOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control file that ships with the station passes the index pass, and
+// every test its sequences name is a TEST block of the file.
+TEST_F(Control, StationControlFileIsConsistent) {
+    std::FILE* f = std::fopen(MOSK_SOURCE_DIR "/station/VDX540.CON", "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    open(text);
+    EXPECT_FALSE(g_run.info[INFO_CONTROL_REVISION].empty());
+    TextList names = nullptr;
+    const int16_t sequences = get_proc(&names);
+    ASSERT_GT(sequences, 0) << last_error();
+    for (int i = 0; i < sequences; ++i) {
+        const std::string seq = names[i];
+        TextList tests = nullptr, funcs = nullptr;
+        const int16_t n = get_test(seq, &tests, &funcs);
+        ASSERT_GT(n, 0) << seq << ": " << last_error();
+        for (int k = 0; k < n; ++k) EXPECT_EQ(CntlUtil(tests[k]), 0) << seq << " " << tests[k];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sequence rewritten in place after the index pass: get_test reports what
+// it finds at the recorded offset.
+TEST_F(Control, SequenceChangedOnDisk) {
+    const std::string head = "CONTROL ( SEQUENCE = run ( ";
+    struct Case {
+        const char* tail;
+        const char* want;
+    } cases[] = {
+        {"= b ) )", "CONTROL ERROR-> SEQ BLOCK - MISSING TESTNAME"},
+        {"a b ) )", "CONTROL ERROR-> SEQ BLOCK - MISSING EQUAL SIGN"},
+        {"a = 1 ) )", "CONTROL ERROR-> SEQ BLOCK - MISSING FUNCTION NAME"},
+        {"a = b c = d )", "CONTROL ERROR-> SEQ BLOCK - MISSING ')' OR ','"},
+        {"a = b ( c = d ) )", "CONTROL ERROR-> SEQ BLOCK - MISSING ')' OR ','"},
+        {"a = b, x = y, c = d, e = f )", nullptr},
+    };
+    for (const auto& c : cases) {
+        open(head + "a = b, c = d ) )");
+        TextList names, tests, funcs;
+        ASSERT_EQ(get_proc(&names), 1);
+        rewrite(head + c.tail);
+        clear_error();
+        const int16_t n = get_test("RUN", &tests, &funcs);
+        if (c.want) {
+            EXPECT_EQ(n, -1) << c.tail;
+            EXPECT_EQ(last_error(), c.want) << c.tail;
+        } else {
+            // The entries counted now are the entries read.
+            ASSERT_EQ(n, 4) << c.tail;
+            EXPECT_STREQ(tests[3], "e");
+            EXPECT_EQ(tests[4], nullptr);
+        }
+        init_cntlfile();
+    }
+}
+
+// A table rewritten in place after its first number was read.
+TEST_F(Control, TableChangedOnDisk) {
+    const std::string head = "CONTROL ( TEST = t ( TABLE = grid ( 1";
+    struct Case {
+        const char* tail;
+        const char* want;
+    } cases[] = {
+        {"", "CONTROL ERROR-> TABLE OFFSET NOT FOUND"},
+        {" 2 ) ) )", "CONTROL ERROR-> LINE (1) -  TABLE BLOCK EXPECTED ')'"},
+        {", x ) ) )", "CONTROL ERROR-> LINE (1) -  EXPECTED A CONSTANT"},
+        {", @ ) ) )", "CONTROL ERROR-> LINE (1) -  INVALID CHARACTER"},
+    };
+    for (const auto& c : cases) {
+        open(head + ", 2 ) ) )");
+        ASSERT_EQ(CntlUtil("t"), 0);
+        double d = 0;
+        ASSERT_NE(CntlTabFirst("grid", &d), nullptr);
+        rewrite(c.tail[0] ? head + c.tail : std::string("CONTROL"));
+        clear_error();
+        EXPECT_EQ(CntlTabNext(&d), nullptr) << c.tail;
+        EXPECT_EQ(last_error(), c.want) << c.tail;
+        init_cntlfile();
+    }
+}
+
+}  // namespace

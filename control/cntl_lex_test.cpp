@@ -192,4 +192,18 @@ TEST(TokenOffset, ExactByteOffsetsWithCarriageReturns) {
     std::fclose(f);
 }
 
+TEST(TokenOffset, FailingPositionAndNegativeOffset) {
+    std::FILE* f = std::tmpfile();
+    int32_t off = 7;
+    EXPECT_EQ(token_offset("abc", &off, f), -1);  // position 0: before the file
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> ILLEGAL BYTE OFFSET FOR abc TOKEN");
+    std::fclose(f);
+    std::FILE* pipe = ::popen("echo abc", "r");
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(token_offset("abc", &off, pipe), -1);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> OFFSET FAILS FOR abc TOKEN");
+    ::pclose(pipe);
+    EXPECT_EQ(off, 7);
+}
+
 }  // namespace

@@ -88,12 +88,31 @@ TEST_F(FileSearch, MoskfilesFirstThenKovmoskSubdirectories) {
     EXPECT_FALSE(error_pending());
 }
 
+TEST_F(FileSearch, EmptyMoskfilesIsTheRootOfTheDrive) {
+    drives.write("dutlist", "from the drive root\n");
+    drives.write("KOVMOSK/dutlist", "from kovmosk\n");
+    std::string path;
+    moskfiles("");
+    EXPECT_EQ(first_line(open_search("dutlist", nullptr, nullptr, &path, "r")),
+              "from the drive root");
+    EXPECT_EQ(path, "\\dutlist");
+}
+
 TEST_F(FileSearch, NameWithDriveIsOpenedAsItStands) {
     drives.write("LOGS/x.txt", "on d\n", 'D');
     moskfiles("C:\\files");
     std::string path;
     EXPECT_EQ(first_line(open_search("d:\\logs\\X.TXT", "sub", nullptr, &path, "r")), "on d");
     EXPECT_EQ(path, "d:\\logs\\X.TXT");
+
+    // Written with a drive, the file lands on that drive and nowhere else.
+    std::filesystem::create_directories(drives.host("files"));
+    std::FILE* f = open_search("d:new.txt", nullptr, nullptr, &path, "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(path, "d:new.txt");
+    EXPECT_TRUE(std::filesystem::exists(drives.host("new.txt", 'D')));
+    EXPECT_TRUE(std::filesystem::is_empty(drives.host("files")));
 }
 
 TEST_F(FileSearch, NothingFoundPostsCantOpenWithTheLastPathTried) {

@@ -12,11 +12,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "config/r_config.h"
 #include "console/console.h"
 #include "console/keyasm.h"
-#include "config/r_config.h"
 #include "console/menu.h"
 #include "control/cntl_interface.h"
 #include "datalog/datalog.h"
@@ -26,6 +25,7 @@
 #include "executive/os_err.h"
 #include "executive/os_fileio.h"
 #include "executive/os_misc.h"
+#include "executive/os_sel_mode.h"
 #include "executive/states.h"
 #include "gpib/gpib.h"
 #include "help/help.h"
@@ -134,7 +134,7 @@ void run_states() {
             break;
         case STATE_RUN_TESTS:
             result = g_routines->run_tests(&flag);
-            next = (g_run.test_mode == TESTMODE_SELECT && !flag) ? STATE_SELECT_TEST
+            next = (TestMode == TESTMODE_SELECT && !flag) ? STATE_SELECT_TEST
                                                                  : STATE_SEQUENCE_COMPLETED;
             break;
         case STATE_SEQUENCE_COMPLETED:
@@ -296,13 +296,20 @@ int mosk_main(int argc, char** argv) {
             if (pending_signal) {
                 const int sig = pending_signal;
                 pending_signal = 0;
+                if (sig == SIGHUP) {
+                    // The terminal is gone: nobody is left to answer the
+                    // interrupt menu, so the run is logged and ended.
+                    enter_critical();
+                    logtf(END_SYSTEM_INTERRUPT);
+                    logsf(END_SYSTEM_INTERRUPT);
+                    terminate(END_SYSTEM_INTERRUPT);
+                }
                 if (sig == SIGINT) interrupt_handler();
                 else fault_handler(sig);
                 restarted = true;
             }
             // 11. Ctrl-C from here on.
             reset_critical();
-            plat::break_clear();
             install(SIGINT, on_break_signal);
             // 12. Back from a break: the interrupt menu decides.
             if (restarted) {

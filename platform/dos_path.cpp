@@ -1,6 +1,7 @@
 #include "platform/dos_path.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -38,6 +39,10 @@ std::string match_component(const std::string& dir, const std::string& name) {
     return found.empty() ? name : found;
 }
 
+bool has_drive(std::string_view dos) {
+    return dos.size() >= 2 && std::isalpha(static_cast<unsigned char>(dos[0])) && dos[1] == ':';
+}
+
 std::string data_home() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return x;
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share";
@@ -61,7 +66,7 @@ std::string drive_dir(char letter) {
 std::string host_path(std::string_view dos) {
     std::string base;
     bool absolute = false;
-    if (dos.size() >= 2 && std::isalpha(static_cast<unsigned char>(dos[0])) && dos[1] == ':') {
+    if (has_drive(dos)) {
         base = drive_dir(dos[0]);
         dos.remove_prefix(2);
         absolute = true;  // "C:name" is taken as the drive's root
@@ -109,6 +114,13 @@ std::string host_path(std::string_view dos) {
 
 std::FILE* dos_fopen(std::string_view dos_path, const char* mode) {
     if (dos_path.empty()) return nullptr;
+    // A colon anywhere but after the drive letter makes no DOS name; the host
+    // would take it as part of a file name and make such a file.
+    const std::string_view rest = has_drive(dos_path) ? dos_path.substr(2) : dos_path;
+    if (rest.find(':') != std::string_view::npos) {
+        errno = EINVAL;
+        return nullptr;
+    }
     const std::string host = host_path(dos_path);
     std::error_code ec;
     if (fs::is_directory(host, ec)) return nullptr;  // DOS cannot open a folder as a file

@@ -70,6 +70,9 @@ TEST(DosPath, OpenModesAndFolders) {
     EXPECT_EQ(plat::dos_fopen("\\kovmosk", "r"), nullptr);
     EXPECT_EQ(plat::dos_fopen("", "r"), nullptr);
     EXPECT_EQ(plat::dos_fopen("\\kovmosk\\missing\\x", "w"), nullptr);
+    // A drive in the middle of a path is no DOS name, and nothing is made.
+    EXPECT_EQ(plat::dos_fopen("C:\\KOVMOSK\\D:x", "w"), nullptr);
+    EXPECT_FALSE(fs::exists(drives.host("KOVMOSK/D:x")));
 
     std::FILE* w = plat::dos_fopen("\\KOVMOSK\\data.bin", "wb");
     ASSERT_NE(w, nullptr);

@@ -1,6 +1,7 @@
 // The window kit's terminal backend: paints the display image with ncurses and
 // reads the terminal's keys for the keyboard.
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -225,12 +226,24 @@ private:
     bool unicode_;
 };
 
+bool terminal_gone() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 int TerminalKeys::next(bool wait) {
     if (!g_terminal) return -1;
     wtimeout(stdscr, wait ? 50 : 0);
     for (;;) {
         const int k = wgetch(stdscr);
-        if (k == ERR) return -1;
+        if (k == ERR) {
+            // A terminal that has gone away (closed without a hang-up signal)
+            // makes every read fail at once; the program must end rather
+            // than spin on it.
+            if (wait && terminal_gone()) key_source_ended("the terminal has gone away", false);
+            return -1;
+        }
         if (k == KEY_RESIZE) {
             repaint();
             if (!wait) continue;

@@ -71,6 +71,16 @@ TEST(Fft, OutputBitsEqualThePlainTransform) {
     }
 }
 
+TEST(Fft, RefusesSizesThatAreNotPowersOfTwo) {
+    for (int n : {0, 3, 6, 1000}) {
+        std::vector<float> re = record(1024, 3), im(1024, 5.0f);
+        const std::vector<float> re0 = re, im0 = im;
+        EXPECT_EQ(fft(re.data(), im.data(), n), 0) << n;
+        EXPECT_EQ(re, re0);
+        EXPECT_EQ(im, im0);
+    }
+}
+
 TEST(Fft, AgreesWithFftwInDoublePrecision) {
     // The station's kernel is e^(+i...), FFTW's backward transform.
     for (int n : {2, 4, 16, 512, 4096, 65536}) {

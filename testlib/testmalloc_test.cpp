@@ -53,6 +53,12 @@ TEST_F(TestMemory, FreeingABlockThatIsNotListedFails) {
     EXPECT_EQ(freemem(q), -1);  // released by the final release
 }
 
+TEST_F(TestMemory, AFailedAllocationIsNotListed) {
+    EXPECT_EQ(testmalloc(static_cast<size_t>(-1) / 2), nullptr);
+    EXPECT_EQ(last_error(), "TEST ERROR->(testmalloc) MEMORY ALLOCATION FAILURE.");
+    for (int i = 0; i < 20; ++i) ASSERT_NE(testmalloc(8), nullptr) << "block " << i;
+}
+
 TEST(TestError, FormatsAndCutsAtSeventySixCharacters) {
     EXPECT_EQ(test_error("setrecordlength", "RECORD TO BIG"), 0);
     EXPECT_EQ(last_error(), "TEST_ERROR ->(setrecordlength) RECORD TO BIG");

@@ -10,6 +10,12 @@
 //       EXPECT_TRUE(saw("PLEASE SELECT DEVICE UNDER TEST (DUT)"));
 //   }
 //
+// keys().responder answers what comes up instead of a fixed script:
+//   keys().responder = [](const std::string& screen, plat::ScriptedKeys& k) {
+//       if (screen.find("PRESS RETURN KEY TO CONTINUE") != std::string::npos)
+//           k.add(plat::keys::RETURN);
+//   };
+//
 // The station files live in C:\KOVMOSK\FILES, which MOSKFILES names. USER is
 // "TESTER" unless a test changes it; every other station setting is unset.
 // The screen is recorded each time the executive waits for a key (screens());
@@ -21,6 +27,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,14 +56,20 @@ inline std::string screen_text() {
     return s;
 }
 
-// Keys that note the screen whenever the executive waits for one.
+// Keys that note the screen whenever the executive waits for one. When the
+// script is used up, the responder (if set) may look at the screen and add
+// the next keys; it is asked again at every wait.
 class RecordingKeys : public plat::ScriptedKeys {
 public:
     int next(bool wait) override {
-        if (wait && plat::wk::is_open()) screens.push_back(screen_text());
+        if (wait && plat::wk::is_open()) {
+            screens.push_back(screen_text());
+            if (remaining() == 0 && responder) responder(screens.back(), *this);
+        }
         return plat::ScriptedKeys::next(wait);
     }
     std::vector<std::string> screens;
+    std::function<void(const std::string& screen, plat::ScriptedKeys& keys)> responder;
 };
 
 struct Exited {

@@ -6,7 +6,11 @@
 #include <deque>
 
 #include "console/console.h"
+#include "console/menu.h"
 #include "datalog/datalog.h"
+#include "executive/os_sel_mode.h"
+#include "platform/ports.h"
+#include "sim/station.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -28,6 +32,7 @@ struct Plan {
     std::string dut_screen;              // the screen when select_dut ran
     bool files_free_in_interrupt = false;
     bool break_keys_on_in_interrupt = false;
+    bool console_tidy_in_interrupt = false;  // colours and soft keys as they start
     int depth_in_count = -1, depth_in_dut = -1;
 };
 Plan g;
@@ -66,7 +71,12 @@ int fake_dut() {
         MOSKOPEN("\\kovmosk\\files\\open1", "w");
         std::raise(g.raise_in_dut);
     }
-    if (g.dut_waits) read_key();
+    if (g.dut_waits) {
+        // Leftovers of an interrupted screen: a soft key and a colour.
+        set_softkey(7, "  SAVE", "  LIST", "W");
+        set_color(ConWin::Message, high_color());
+        read_key();
+    }
     return 0;
 }
 int fake_sequence() {
@@ -80,6 +90,7 @@ int fake_sequence() {
 }
 int fake_mode() {
     note("mode");
+    TestMode = g.test_mode;
     g_run.test_mode = g.test_mode;
     return 0;
 }
@@ -104,6 +115,8 @@ int16_t fake_interrupt(int16_t code) {
     g.files_free_in_interrupt = f[0] && f[1] && f[2];
     MOSKCLOSEALL();
     g.break_keys_on_in_interrupt = !plat::kbd_break_keys_disabled();
+    g.console_tidy_in_interrupt = key_code(7) == 0 && key_code(2) == 1 &&
+                                  plat::wk::attr(console_window(ConWin::Message)) == char_color();
     return take(g.interrupt, int16_t{STATE_LEAVE});
 }
 
@@ -185,6 +198,7 @@ TEST_F(StartUp, BreakKeyInAStateRoutineLandsInTheInterruptMenu) {
     // Nothing of the state routine goes on after the break.
     EXPECT_EQ(calls(), "dut interrupt(2)");
     EXPECT_TRUE(g.break_keys_on_in_interrupt);
+    EXPECT_TRUE(g.console_tidy_in_interrupt);
     EXPECT_EQ(g.depth_in_dut, 0);
     // terminate closes the log with "operator interrupt".
     ASSERT_GE(log.seen.size(), 2u);
@@ -192,11 +206,34 @@ TEST_F(StartUp, BreakKeyInAStateRoutineLandsInTheInterruptMenu) {
     EXPECT_EQ(log.seen.back(), "logsf 2");
 }
 
+TEST_F(StartUp, BreakReleasesBothBusesAndTheEndTakesThemOffLine) {
+    sim::Station station;
+    station.add_board(sim::Layout::PCII, 87, 1, 0);
+    station.add_board(sim::Layout::PCIIA, 0, 1, 1);
+    std::vector<std::string> bus;
+    station.trace().set_sink([&](std::string_view line) { bus.emplace_back(line); });
+    plat::PortSpace* before = plat::use_ports(&station);
+    env("GPIB0", "PC2 1 5 87");
+    g.dut_waits = true;
+    keys().add(plat::keys::F2);
+    EXPECT_EQ(run(), 0);
+    plat::use_ports(before);
+
+    // Each event in this order somewhere in the trace.
+    const char* want[] = {"gpib0 ATN 5F UNT", "gpib0 ATN 3F UNL", "gpib1 ATN 5F UNT",
+                          "gpib1 ATN 3F UNL", "gpib0 REN off", "gpib1 REN off"};
+    size_t at = 0;
+    for (const char* w : want) {
+        while (at < bus.size() && bus[at].find(w) == std::string::npos) ++at;
+        EXPECT_LT(at, bus.size()) << "missing or out of order: " << w;
+    }
+}
+
 TEST_F(StartUp, SignalsRestartThroughTheirHandlers) {
     struct Case {
         int signal;
         bool system_interrupt;
-    } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}, {SIGUSR1, true}};
+    } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGQUIT, true}, {SIGUSR1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
         g = Plan{};
@@ -217,6 +254,17 @@ TEST_F(StartUp, SignalsRestartThroughTheirHandlers) {
                             log.seen.size() > 1 && log.seen[1] == "logsf 4";
         EXPECT_EQ(logged, c.system_interrupt);
     }
+}
+
+TEST_F(StartUp, HangUpLogsAndEndsWithoutAsking) {
+    g.raise_in_dut = SIGHUP;
+    g.dut_waits = true;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(calls(), "dut");
+    ASSERT_GE(log.seen.size(), 2u);
+    EXPECT_EQ(log.seen[0], "logtf 4");
+    EXPECT_EQ(log.seen[1], "logsf 4");
+    EXPECT_EQ(log.seen.back(), "logsf 4");
 }
 
 TEST_F(StartUp, BreaksAreHeldOffUntilTheRestartPoint) {

@@ -1,0 +1,73 @@
+// Addressing talkers and listeners.
+#include "gpib/gpib.h"
+#include "gpib/gpib_internal.h"
+
+namespace gpib {
+
+void load_talker_settings(int board, int primary) {
+    const DeviceSettings& d = g_board[board].dev[primary];
+    g_current.eos = d.eos;
+    g_current.eos_end = (d.flags & EOS_END) != 0;
+}
+
+void load_listener_settings(int board, int primary) {
+    const DeviceSettings& d = g_board[board].dev[primary];
+    g_current.terminator = d.terminator;
+    g_current.append = !(d.flags & NO_APPEND);
+    g_current.eoi = !(d.flags & NO_EOI);
+}
+
+namespace {
+
+// Checks the address, fills UNL/MLA/TAD/SAD (talker) or MTA/UNL/LAD/SAD
+// (listener) and sends it.
+int address(int16_t designator, bool talker) {
+    if (designator < 0) {
+        // A board handle names no device.
+        const int b = board_of_handle(designator);
+        if (b >= 0) g_board[b].status |= 0x9000;
+        return -1;
+    }
+    const Address a = decode(designator);
+    BoardSlot& s = g_board[a.board];
+    if (a.bad_primary) {
+        s.status |= 0x9000;
+        return -1;
+    }
+    if (talker) {
+        load_talker_settings(a.board, a.primary);
+    } else {
+        load_listener_settings(a.board, a.primary);
+    }
+    const uint8_t own = static_cast<uint8_t>(s.own);
+    uint8_t t[4];
+    if (talker) {
+        t[0] = 0x3F;
+        t[1] = static_cast<uint8_t>(0x20 + own);
+        t[2] = static_cast<uint8_t>(0x40 + a.primary);
+    } else {
+        t[0] = static_cast<uint8_t>(0x40 + own);
+        t[1] = 0x3F;
+        t[2] = static_cast<uint8_t>(0x20 + a.primary);
+    }
+    t[3] = static_cast<uint8_t>(a.sad);
+    // The primary checks of the original template: TAD 0x40..0x5D, LAD 0x20..0x3D.
+    const uint8_t pa = t[2];
+    if (talker ? (pa < 0x40 || pa > 0x5D) : (pa < 0x20 || pa > 0x3D)) {
+        s.status |= 0x9000;
+        return -1;
+    }
+    if (a.sad != 0 && a.sad < 0x60) {
+        s.status |= 0x8800;
+        return -1;
+    }
+    const int n = a.sad != 0 ? 4 : 3;
+    return gpib_command(static_cast<int16_t>(-1 - a.board), t, n) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int address_talker(int16_t designator) { return address(designator, true); }
+int address_listener(int16_t designator) { return address(designator, false); }
+
+}  // namespace gpib
