@@ -192,8 +192,8 @@ TEST_F(MenuTest, DefaultLoopActionFollowsFailMode) {
     parse_looping("4", &s);
     EXPECT_EQ(s.action, 2);
     keys->then([] { EXPECT_TRUE(msg_trim(4).ends_with(" *   X      Abort loop")) << msg_trim(4); })
-        .add(RETURN);
-    ask_looping(35);
+        .text("10\n");  // a 0 after a digit is taken
+    EXPECT_EQ(ask_looping(35), "10");
     set_menu_hooks(MenuHooks{});
 }
 
