@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <deque>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 #include "executive/eve_seq.h"
 #include "executive/globals.h"
 #include "executive/os_env.h"
+#include "executive/os_sel_dut.h"
 #include "executive/states.h"
 #include "platform/brk.h"
 #include "platform/keyboard.h"
@@ -406,6 +408,34 @@ TEST_F(SequenceRun, FunctionNameMustMatchTheCatalogueExactly) {
     EXPECT_TRUE(saw("MOSK ERROR-> NO FUNCTION FOR (DC_GAINS) INSIDE THE FuncList"));
     EXPECT_TRUE(saw("THESE ARE THE INTERRUPT SELECTIONS:"));
     EXPECT_TRUE(only({"setup_dut"}).empty());
+}
+
+TEST_F(SequenceRun, BuiltInDeviceTableWhenThereIsNoDutlist) {
+    std::filesystem::remove(drives.host("KOVMOSK/FILES/dutlist"));
+    SequenceRecord seq;
+    seq.name = "BENCH";
+    seq.display = "VDX999.BENCH";
+    seq.revision = "static const char rcs[] = \"$Revision: 3.1 $\";";
+    seq.tests = {TestEntry{"b1", &proc<1>}, TestEntry{"b2", &proc<3>}, TestEntry{"", nullptr},
+                 TestEntry{"never", &proc<4>}};
+    DeviceRecord dut;
+    dut.name = "VDX999";
+    dut.nseq = 1;
+    dut.seq[0] = &seq;
+    DutList = {dut, DeviceRecord{}};
+    choose(1);  // FULL
+    choose(1);  // LEAVE
+    const int status = run();
+    DutList = {DeviceRecord{}};
+    EXPECT_EQ(status, 0);
+    // The only device and its only sequence are taken without menus, the
+    // device has no control file, and the table's entries run directly.
+    EXPECT_EQ(g_run.dut_name, "VDX999");
+    EXPECT_EQ(g_run.sequence_revision, "3.1");
+    EXPECT_EQ(g_run.sequence_display, "VDX999.BENCH");
+    EXPECT_EQ(runs(), (V{"run t2", "run t4"}));
+    EXPECT_EQ(only({"logth"}), (V{"logth b1", "logth b2"}));
+    EXPECT_FALSE(saw("PLEASE SELECT"));
 }
 
 // ---- The interrupt menu ----
