@@ -312,6 +312,28 @@ TEST_F(SequenceRun, LoopCountsActionsAndConditions) {
                        "seq_end 5", "logtf 2", "logsf 2"}));
 }
 
+TEST_F(SequenceRun, LoopThatAsksOnAPassAndAbortsOnAPass) {
+    script["t5"] = {FAIL};
+    choose(2);               // PV: t4, t5
+    keys().text("1*2P?\n");  // two passes, ask when a test passes
+    keys().text("\n");       // t4 passed: RUN NEXT TEST
+    keys().text("\n");       // t5 failed: not the condition, only the error box
+    choose(1);               // pass 2, t4 passed: RE-RUN TEST
+    choose(3);               // t4 again: ABORT SEQUENCE
+    choose(2);               // RE-RUN SEQUENCE
+    keys().text("1*XP\n");   // endless, abort at the first test that passes
+    choose(1);               // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(start_loops, (V{"2, ASK ON PASS", "INFINITE, ABORT ON PASS"}));
+    EXPECT_EQ(loops, (V{"1 OF 2, ASK ON PASS", "1 OF 2, ASK ON PASS", "2 OF 2, ASK ON PASS",
+                        "2 OF 2, ASK ON PASS", "1 OF INF. , ABORT ON ..."}));
+    EXPECT_EQ(runs(), (V{"run t4", "run t5", "run t4", "run t4", "run t4"}));
+    EXPECT_TRUE(saw("WHAT DO YOU WANT TO DO NEXT?"));
+    EXPECT_TRUE(saw("APPLICATION TEST RETURNED ERROR"));
+    // t5 failed in the first run; the second ends at once with a pass.
+    EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 1", "logsf 2"}));
+}
+
 TEST_F(SequenceRun, WhatNextMenuReRunsRunsNextOrAborts) {
     script["t1"] = {FAIL, FAIL};
     script["t2"] = {FAIL};
