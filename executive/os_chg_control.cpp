@@ -79,8 +79,8 @@ void change_log() {
 }
 
 void change_leep() {
-    static const Lines items = {"  DON'T CHANGE", "  1", "  2", "  3", "  4", "  5",
-                                "  6",            "  7", "  8", " 9",  " 10"};
+    static const Lines items = {
+        "  DON'T CHANGE", "  1", "  2", "  3", "  4", "  5", "  6", "  7", "  8", " 9", " 10"};
     int16_t c = ask("SELECT THE NEW VALUE FOR MOSKLEEP", items);
     if (c >= 1 && c <= 10) {
         g_settings.leep = menu_value(items[c]);
@@ -89,9 +89,9 @@ void change_leep() {
 }
 
 void change_trace() {
-    static const Lines items = {" DON'T CHANGE", " ON",  " OFF", " G",   " O",   " L",
-                                " D",            " GO",  " GL",  " GD",  " OL",  " OD",
-                                " LD",           " GOL", " GOD", " GLD", " OLD", " GOLD"};
+    static const Lines items = {" DON'T CHANGE", " ON",  " OFF", " G",   " O",  " L",  " D",
+                                " GO",           " GL",  " GD",  " OL",  " OD", " LD", " GOL",
+                                " GOD",          " GLD", " OLD", " GOLD"};
     int16_t c = ask("SELECT THE NEW VALUE FOR MOSKTRACE", items);
     if (c < 1 || c >= static_cast<int16_t>(items.size())) return;
     std::string value = menu_value(items[c]);
@@ -162,8 +162,9 @@ void settings_screen() {
 
 int16_t change_menu() {
     if (set_help_topic("Change Control Var.") != 0) system_error();
-    int16_t c = ask("SELECT THE VARIABLE YOU WISH TO CHANGE",
-                    {" NO CHANGES", " MOSKTRACE", " MOSKHARDCOPY", " MOSKLEEP", " MOSKFAIL", " MOSKLOG"});
+    int16_t c =
+        ask("SELECT THE VARIABLE YOU WISH TO CHANGE",
+            {" NO CHANGES", " MOSKTRACE", " MOSKHARDCOPY", " MOSKLEEP", " MOSKFAIL", " MOSKLOG"});
     switch (c) {
     case 1: change_trace(); break;
     case 2: change_hardcopy(); break;

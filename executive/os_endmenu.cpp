@@ -49,21 +49,14 @@ int16_t completed_menu() {
 
     int16_t next;
     switch (choice) {
-    case 0:
-        return STATE_LEAVE;
-    case 1:
-        next = STATE_START_SEQUENCE;
-        break;
+    case 0: return STATE_LEAVE;
+    case 1: next = STATE_START_SEQUENCE; break;
     case 2:
         set_repeat_flags();
         next = STATE_SELECT_DUT;
         break;
-    case 3:
-        next = new_device ? STATE_SELECT_DUT : STATE_SELECT_SEQUENCE;
-        break;
-    default:
-        next = STATE_SELECT_SEQUENCE;
-        break;
+    case 3: next = new_device ? STATE_SELECT_DUT : STATE_SELECT_SEQUENCE; break;
+    default: next = STATE_SELECT_SEQUENCE; break;
     }
     if (set_help_topic(g_help_topic) != 0) system_error();
     return next;

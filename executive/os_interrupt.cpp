@@ -13,8 +13,8 @@
 #include "executive/os_main.h"
 #include "executive/os_run_proc.h"
 #include "executive/os_sel_dut.h"
-#include "executive/os_sel_mode.h"
 #include "executive/os_sel_list.h"
+#include "executive/os_sel_mode.h"
 #include "help/help.h"
 
 namespace {
@@ -59,8 +59,9 @@ int16_t interrupt_menu(int16_t end_code) {
     if (state == STATE_RUN_TESTS && logtf(end_code) != 0) system_error();
 
     const int16_t saved_log_mode = LogMode;
-    Lines items = {" RETURN <RE-RUN>",   " BACK UP <ONE MENU>", " BACK UP <TOP MENU>",
-                   " LEAVE <GOOD BYE>",  " RE-DRAW SCREEN",     " DISPLAY / CHANGE CONTROL VARIABLES"};
+    Lines items = {" RETURN <RE-RUN>",    " BACK UP <ONE MENU>",
+                   " BACK UP <TOP MENU>", " LEAVE <GOOD BYE>",
+                   " RE-DRAW SCREEN",     " DISPLAY / CHANGE CONTROL VARIABLES"};
     if (state == STATE_RUN_TESTS) items.push_back(" FORWARD <NEXT TEST>");
 
     int16_t next = -1;
@@ -79,15 +80,9 @@ int16_t interrupt_menu(int16_t end_code) {
             restore_topic();
             mark_current_interrupted();
             switch (state) {
-            case STATE_SELECT_DUT:
-                show_warning("NO PLACE TO BACK UP TO");
-                break;
-            case STATE_SELECT_SEQUENCE:
-                next = STATE_SELECT_DUT;
-                break;
-            case STATE_START_SEQUENCE:
-                next = STATE_SELECT_SEQUENCE;
-                break;
+            case STATE_SELECT_DUT: show_warning("NO PLACE TO BACK UP TO"); break;
+            case STATE_SELECT_SEQUENCE: next = STATE_SELECT_DUT; break;
+            case STATE_START_SEQUENCE: next = STATE_SELECT_SEQUENCE; break;
             case STATE_RUN_TESTS:
                 next = TestMode == TESTMODE_SELECT && !log_changed ? STATE_SELECT_TEST
                                                                    : STATE_START_SEQUENCE;
@@ -108,9 +103,7 @@ int16_t interrupt_menu(int16_t end_code) {
             g_run.log_mode = LogMode;
             terminate(end_code);
             break;
-        case REDRAW:
-            repaint_screen();
-            break;
+        case REDRAW: repaint_screen(); break;
         case CHANGE_SETTINGS:
             restore_topic();
             settings_screen();
@@ -122,8 +115,7 @@ int16_t interrupt_menu(int16_t end_code) {
             }
             next = log_changed ? STATE_START_SEQUENCE : STATE_RUN_TESTS;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -38,9 +38,12 @@ void ask_new_date() {
 }
 
 void ask_new_time() {
-    const Lines prompt = {"PRESS RETURN KEY FOR NO CHANGES,", "               OR",
-                          "ENTER NEW TIME IN THE FORMAT \"hour:minute:second\".", "  ",
-                          "PRESS RETURN KEY WHEN YOU ARE FINISHED.", "NOTE: THIS IS A 24 HOUR TIME."};
+    const Lines prompt = {"PRESS RETURN KEY FOR NO CHANGES,",
+                          "               OR",
+                          "ENTER NEW TIME IN THE FORMAT \"hour:minute:second\".",
+                          "  ",
+                          "PRESS RETURN KEY WHEN YOU ARE FINISHED.",
+                          "NOTE: THIS IS A 24 HOUR TIME."};
     for (;;) {
         std::string answer = ask_string(prompt);
         if (answer.empty()) return;
@@ -61,7 +64,8 @@ bool parse_new_date(std::string_view text, int* month, int* day, int* year) {
 
 bool parse_new_time(std::string_view text, int* hour, int* minute, int* second) {
     if (!scan3(text, "%d:%d:%d", hour, minute, second)) return false;
-    return *hour >= 0 && *hour <= 23 && *minute >= 0 && *minute <= 59 && *second >= 0 && *second <= 59;
+    return *hour >= 0 && *hour <= 23 && *minute >= 0 && *minute <= 59 && *second >= 0 &&
+           *second <= 59;
 }
 
 bool set_dos_date(int year, int month, int day) {
@@ -86,7 +90,8 @@ int check_pc_clock() {
         plat::DateTime now = plat::clock_now();
         char date[40], time[40];
         std::snprintf(date, sizeof date, "PC Date:  %02d/%02d/%04d", now.month, now.day, now.year);
-        std::snprintf(time, sizeof time, "PC Time:  %02d:%02d:%02d", now.hour, now.minute, now.second);
+        std::snprintf(time, sizeof time, "PC Time:  %02d:%02d:%02d", now.hour, now.minute,
+                      now.second);
         show_title("Verify date/time; Press F7 to reset the date,",
                    "Press F8 to reset the time, or Press RETURN KEY to continue");
         show_message(Lines{date, time});

@@ -13,9 +13,9 @@
 #include "executive/os_err.h"
 #include "executive/os_fileio.h"
 #include "executive/os_misc.h"
+#include "executive/os_sel_list.h"
 #include "executive/os_sel_mode.h"
 #include "executive/os_sel_proc.h"
-#include "executive/os_sel_list.h"
 #include "executive/states.h"
 #include "gpib/dutio_pending.h"
 #include "help/help.h"
@@ -76,7 +76,8 @@ int run_tests(bool* end) {
             if (reset_all() != 0) return -1;
 
             if (position < 0 || position >= static_cast<int16_t>(seq->tests.size())) {
-                post_error("MOSK ERROR-> TEST " + std::to_string(position + 1) + " IS NOT IN THE SEQUENCE");
+                post_error("MOSK ERROR-> TEST " + std::to_string(position + 1) +
+                           " IS NOT IN THE SEQUENCE");
                 return -1;
             }
             const TestEntry& test = seq->tests[static_cast<size_t>(position)];
@@ -94,7 +95,8 @@ int run_tests(bool* end) {
 
             if (g_run.test_revision.empty()) {
                 post_error("LOG ERROR-> NO TEST REVISION NUMBER");
-                if (position < static_cast<int16_t>(TestStatus.size())) TestStatus[position] = STATUS_FAILED;
+                if (position < static_cast<int16_t>(TestStatus.size()))
+                    TestStatus[position] = STATUS_FAILED;
                 if (logtf(END_ERROR) != 0) return -1;
             }
 

@@ -27,7 +27,9 @@ DeviceRecord* g_current = nullptr;
 bool g_repeat_device = false;
 bool g_repeat_sequence = false;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Reads one whole line (without its line end); false at the end of the file.
 bool read_line(std::FILE* f, std::string& line) {

@@ -19,9 +19,9 @@ struct TestEntry {
 
 struct SequenceRecord {
     int16_t ntests = 0;
-    std::string name;      // SEQUENCE label, upper-cased
-    std::string display;   // "<DUT>.<SEQUENCE>"
-    std::string revision;  // RCS text for built-in sequences, the revision otherwise
+    std::string name;              // SEQUENCE label, upper-cased
+    std::string display;           // "<DUT>.<SEQUENCE>"
+    std::string revision;          // RCS text for built-in sequences, the revision otherwise
     std::vector<TestEntry> tests;  // built-in: ends with an entry whose name is empty
 };
 

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "instruments/init_instr.h"
-#include "platform/brk.h"
 #include "console/console.h"
 #include "console/menu.h"
 #include "datalog/datalog.h"
@@ -16,6 +14,8 @@
 #include "executive/os_sel_proc.h"
 #include "executive/states.h"
 #include "help/help.h"
+#include "instruments/init_instr.h"
+#include "platform/brk.h"
 
 LoopSpec g_loop_spec;
 int16_t TestMode = -1;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/menu.h"
 #include "control/cntl_interface.h"
 #include "executive/eve_seq.h"
 #include "executive/globals.h"
@@ -13,7 +14,6 @@
 #include "executive/os_err.h"
 #include "executive/os_main.h"
 #include "executive/os_misc.h"
-#include "console/menu.h"
 #include "executive/states.h"
 #include "gpib/dutio_pending.h"
 #include "help/help.h"
@@ -39,7 +39,8 @@ int build_test_table(SequenceRecord& seq) {
     for (int i = 0; i < n; ++i) {
         int16_t index = find_function(funcs[i]);
         if (index < 0) {
-            post_error(std::string("MOSK ERROR-> NO FUNCTION FOR (") + funcs[i] + ") INSIDE THE FuncList");
+            post_error(std::string("MOSK ERROR-> NO FUNCTION FOR (") + funcs[i] +
+                       ") INSIDE THE FuncList");
             seq.tests.clear();
             g_test_procs.clear();
             return -1;

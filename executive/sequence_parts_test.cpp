@@ -12,8 +12,8 @@
 #include "executive/globals.h"
 #include "executive/os_endmenu.h"
 #include "executive/os_sel_dut.h"
-#include "executive/os_sel_mode.h"
 #include "executive/os_sel_list.h"
+#include "executive/os_sel_mode.h"
 #include "executive/states.h"
 #include "procedures/func_list.h"
 
@@ -111,7 +111,8 @@ TEST(Looping, HeaderTextBeforeAndDuringTheRun) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(looping_text(c.spec, c.fail_mode, c.pass), c.text)
-            << c.spec.count << " " << c.spec.condition << " " << c.spec.action << " pass " << c.pass;
+            << c.spec.count << " " << c.spec.condition << " " << c.spec.action << " pass "
+            << c.pass;
 }
 
 TEST(SequenceEndCode, FirstTestNotPassedDecides) {

@@ -14,9 +14,9 @@ TEST(ClockCheck, DateAnswers) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"2/30/1992", true},  {"12/31/1979", false}, {"1/1/1980", true},   {"12/31/2099", true},
-        {"1/1/2100", false},  {"13/1/1990", false},  {"0/10/1990", false}, {"5/32/1990", false},
-        {"5/0/1990", false},  {"5/17", false},       {"may 5 1990", false}, {"05/17/1994 x", true},
+        {"2/30/1992", true}, {"12/31/1979", false}, {"1/1/1980", true},    {"12/31/2099", true},
+        {"1/1/2100", false}, {"13/1/1990", false},  {"0/10/1990", false},  {"5/32/1990", false},
+        {"5/0/1990", false}, {"5/17", false},       {"may 5 1990", false}, {"05/17/1994 x", true},
     };
     int m, d, y;
     for (const auto& c : cases) EXPECT_EQ(parse_new_date(c.text, &m, &d, &y), c.valid) << c.text;
@@ -31,8 +31,8 @@ TEST(ClockCheck, TimeAnswers) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"0:0:0", true},    {"23:59:59", true}, {"24:00:00", false}, {"12:60:00", false},
-        {"12:00:60", false}, {"-1:00:00", false}, {"12:30", false},   {"noon", false},
+        {"0:0:0", true},     {"23:59:59", true},  {"24:00:00", false}, {"12:60:00", false},
+        {"12:00:60", false}, {"-1:00:00", false}, {"12:30", false},    {"noon", false},
     };
     int h, mi, s;
     for (const auto& c : cases) EXPECT_EQ(parse_new_time(c.text, &h, &mi, &s), c.valid) << c.text;
@@ -58,9 +58,9 @@ TEST(PrinterStatus, TextsOfTheStatusByte) {
         uint8_t status;
         std::optional<std::string> text;
     } cases[] = {
-        {0x90, "ON-LINE"},     {0x18, "OFF-LINE"},    {0x98, "OFF-LINE"},    {0x80, "UNAVAILABLE"},
-        {0xD0, "UNAVAILABLE"}, {0x30, "UNAVAILABLE"}, {0x00, "UNAVAILABLE"}, {0x10, std::nullopt},
-        {0x50, std::nullopt},
+        {0x90, "ON-LINE"},     {0x18, "OFF-LINE"},    {0x98, "OFF-LINE"},
+        {0x80, "UNAVAILABLE"}, {0xD0, "UNAVAILABLE"}, {0x30, "UNAVAILABLE"},
+        {0x00, "UNAVAILABLE"}, {0x10, std::nullopt},  {0x50, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(printer_status_text(c.status), c.text) << int(c.status);
 }

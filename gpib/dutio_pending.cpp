@@ -1,8 +1,8 @@
 // The DUT channel is not written yet: no channel is ever open, so there is no
 // open flag or SRQ state to clear, and initialising the DUT fails with a
 // message saying why. The channel's own module replaces this file.
-#include "executive/os_err.h"
 #include "gpib/dutio_pending.h"
+#include "executive/os_err.h"
 
 void dut_reset_channel() {}
 

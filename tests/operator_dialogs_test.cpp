@@ -57,11 +57,11 @@ protected:
 TEST_F(Dialogs, ClockCheckSetsTheProgramClockOncePerRun) {
     open();
     keys().add(K::F7).text("12/31/1979\n");  // refused
-    keys().text("\n");                        // NEW DATE IS NOT VALID
-    keys().text("2/30/1992\n");               // valid by its fields; the clock refuses the day
+    keys().text("\n");                       // NEW DATE IS NOT VALID
+    keys().text("2/30/1992\n");              // valid by its fields; the clock refuses the day
     keys().add(K::F7).text("7/4/1994\n");
     keys().add(K::F8).text("24:00:00\n");  // refused
-    keys().text("\n");                      // NEW TIME IS NOT VALID
+    keys().text("\n");                     // NEW TIME IS NOT VALID
     keys().text("13:45:30\n");
     keys().add(K::F8).text("\n");  // RETURN alone changes nothing
     keys().text("\n");             // the date and time are right
@@ -95,14 +95,14 @@ TEST_F(Dialogs, ChangeMenusSetTheRunSettings) {
     env("MOSKPRINTDEV", "OFF");  // the printer is switched off
     open();
     g_loop_spec = LoopSpec{3, -1, 0};
-    keys().add(K::F7).text("2\n14\n");      // MOSKTRACE: GOL
-    keys().add(K::F7).text("3\n2\n");       // MOSKHARDCOPY: NORMAL, but no printer
-    keys().text("\n");                      // PRINTER UNAVAILABLE
-    keys().add(K::F7).text("5\n3\n");       // MOSKFAIL: CONTINUE
-    keys().add(K::F7).text("4\n4\n");       // MOSKLEEP: 3
-    keys().add(K::F7).text("6\n4\n");       // MOSKLOG: DEBUG
-    keys().add(K::F7).text("1\n");          // NO CHANGES
-    keys().text("\n");                      // leave the screen
+    keys().add(K::F7).text("2\n14\n");  // MOSKTRACE: GOL
+    keys().add(K::F7).text("3\n2\n");   // MOSKHARDCOPY: NORMAL, but no printer
+    keys().text("\n");                  // PRINTER UNAVAILABLE
+    keys().add(K::F7).text("5\n3\n");   // MOSKFAIL: CONTINUE
+    keys().add(K::F7).text("4\n4\n");   // MOSKLEEP: 3
+    keys().add(K::F7).text("6\n4\n");   // MOSKLOG: DEBUG
+    keys().add(K::F7).text("1\n");      // NO CHANGES
+    keys().text("\n");                  // leave the screen
     settings_screen();
 
     EXPECT_TRUE(g_trace.gpib);
@@ -126,17 +126,17 @@ TEST_F(Dialogs, ChangeMenusSetTheRunSettings) {
     EXPECT_TRUE(saw("18. GOLD"));
     // The screen shown last holds every new value.
     const std::string last = last_screen();
-    for (const char* t : {"* MOSKLOG   : DEBUG         * MOSKTRACE: GOL",
-                          "* MOSKLEEP  : 3             * MOSKHARDCOPY: OFF",
-                          "* MOSKFAIL : CONTINUE", "PRINTER STATUS: UNAVAILABLE",
-                          "MOSKFILES : NOT SET"})
+    for (const char* t :
+         {"* MOSKLOG   : DEBUG         * MOSKTRACE: GOL",
+          "* MOSKLEEP  : 3             * MOSKHARDCOPY: OFF", "* MOSKFAIL : CONTINUE",
+          "PRINTER STATUS: UNAVAILABLE", "MOSKFILES : NOT SET"})
         EXPECT_NE(last.find(t), std::string::npos) << t << "\n" << last;
 }
 
 TEST_F(Dialogs, HardcopyNeedsThePrinterOnLine) {
-    open();  // the default printer: a spool file on the drive tree
-    keys().add(K::F7).text("3\n3\n");  // MOSKHARDCOPY: FAIL
-    keys().add(K::F7).text("4\n11\n"); // MOSKLEEP: 10
+    open();                             // the default printer: a spool file on the drive tree
+    keys().add(K::F7).text("3\n3\n");   // MOSKHARDCOPY: FAIL
+    keys().add(K::F7).text("4\n11\n");  // MOSKLEEP: 10
     keys().text("\n");
     settings_screen();
     EXPECT_EQ(g_settings.hardcopy, "FAIL");

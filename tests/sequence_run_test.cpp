@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,7 +73,9 @@ protected:
             active_->start_loops.push_back(head_value(3));
             return active_->hook("seq_start", 0);
         };
-        h.seq_end = [](int16_t code) { return active_->hook("seq_end " + std::to_string(code), 0); };
+        h.seq_end = [](int16_t code) {
+            return active_->hook("seq_end " + std::to_string(code), 0);
+        };
         h.init_instr = [] {
             if (active_->instr_result != 0) post_error("DRIVER ERROR-> BENCH SWITCHED OFF");
             return active_->hook("init_instr", active_->instr_result);
@@ -156,17 +158,14 @@ protected:
         }
         if (act != NO_REVISION) data_header("$Revision: 1.2 $");
         switch (act) {
-        case FAIL:
-            post_error("TEST FAILED 1 STEPS , " + name);
-            return -1;
+        case FAIL: post_error("TEST FAILED 1 STEPS , " + name); return -1;
         case BREAK:
             // The operator presses the interrupt key while the test runs.
             plat::kbd_event(help_key_for_break ? K::F1 : K::F2);
             plat::break_check();
             ADD_FAILURE() << "the interrupt key did not break into " << name;
             return -1;
-        default:
-            return 0;
+        default: return 0;
         }
     }
 
@@ -208,7 +207,7 @@ protected:
 public:
     std::vector<std::string> events;
     std::vector<std::string> loops;
-    std::vector<std::string> lists;  // TEST LIST while each test runs
+    std::vector<std::string> lists;        // TEST LIST while each test runs
     std::vector<std::string> start_loops;  // LOOPING when the sequence starts
     std::vector<int16_t> logsf_modes;
     std::map<std::string, std::deque<Act>> script;
@@ -236,8 +235,8 @@ TEST_F(SequenceRun, FullSequenceRunsEveryTestOnceWithLogAndHooksInOrder) {
     EXPECT_EQ(g_run.sequence_display, "VDX540.CAL");
     EXPECT_EQ(g_run.sequence_revision, "2.3");
 
-    V expected = {"state 0", "state 1", "setup_dut", "get_sn", "state 2", "seq_start", "logsh",
-                  "state 3", "state 4"};
+    V expected = {"state 0",   "state 1", "setup_dut", "get_sn", "state 2",
+                  "seq_start", "logsh",   "state 3",   "state 4"};
     for (int t = 1; t <= 5; ++t) {
         const std::string n = "t" + std::to_string(t);
         for (const char* e : {"init_instr", "dut_init"}) expected.push_back(e);
@@ -256,20 +255,20 @@ TEST_F(SequenceRun, FullSequenceRunsEveryTestOnceWithLogAndHooksInOrder) {
 
 TEST_F(SequenceRun, PartialAndSelectedTestLists) {
     choose(1);
-    choose(2);  // RUN PARTIAL SEQUENCE
-    choose(3);  // from t3
-    choose(2);  // RE-RUN SEQUENCE
-    choose(2);  // PARTIAL again
-    choose(5);  // only t5
-    choose(2);  // RE-RUN SEQUENCE
-    choose(3);  // SELECT TEST(S)
+    choose(2);                // RUN PARTIAL SEQUENCE
+    choose(3);                // from t3
+    choose(2);                // RE-RUN SEQUENCE
+    choose(2);                // PARTIAL again
+    choose(5);                // only t5
+    choose(2);                // RE-RUN SEQUENCE
+    choose(3);                // SELECT TEST(S)
     keys().text("C5-3,1\n");  // C: the list typed so far is cleared
-    keys().add('Q');  // CANCEL, END SEQ.: nothing more to run
-    choose(1);  // LEAVE
+    keys().add('Q');          // CANCEL, END SEQ.: nothing more to run
+    choose(1);                // LEAVE
     EXPECT_EQ(run(), 0);
 
-    EXPECT_EQ(runs(), (V{"run t3", "run t4", "run t5", "run t5", "run t5", "run t4", "run t3",
-                         "run t1"}));
+    EXPECT_EQ(runs(),
+              (V{"run t3", "run t4", "run t5", "run t5", "run t5", "run t4", "run t3", "run t1"}));
     EXPECT_TRUE(saw("SELECT FIRST TEST IN SEQUENCE"));
     EXPECT_TRUE(saw("SPECIFY TEST(S) TO BE RUN"));
     EXPECT_EQ(lists, (V{"3-5", "3-5", "3-5", "5", "5-3,1", "5-3,1", "5-3,1", "5-3,1"}));
@@ -300,10 +299,10 @@ TEST_F(SequenceRun, LoopCountsActionsAndConditions) {
 
     // The endless loop stops at the first failure, in its second pass.
     V second(loops.begin() + 15, loops.end());
-    EXPECT_EQ(second, (V{"1 OF INF. , ABORT ON ...", "1 OF INF. , ABORT ON ...",
-                         "1 OF INF. , ABORT ON ...", "1 OF INF. , ABORT ON ...",
-                         "1 OF INF. , ABORT ON ...", "2 OF INF. , ABORT ON ...",
-                         "2 OF INF. , ABORT ON ...", "2 OF INF. , ABORT ON ..."}));
+    EXPECT_EQ(second,
+              (V{"1 OF INF. , ABORT ON ...", "1 OF INF. , ABORT ON ...", "1 OF INF. , ABORT ON ...",
+                 "1 OF INF. , ABORT ON ...", "1 OF INF. , ABORT ON ...", "2 OF INF. , ABORT ON ...",
+                 "2 OF INF. , ABORT ON ...", "2 OF INF. , ABORT ON ..."}));
     EXPECT_EQ(start_loops, (V{"3", "INFINITE, ABORT ON FAIL"}));
     EXPECT_EQ(runs().size(), 15u + 8u);
     EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 5", "logsf 2"}));
@@ -339,14 +338,14 @@ TEST_F(SequenceRun, WhatNextMenuReRunsRunsNextOrAborts) {
     script["t1"] = {FAIL, FAIL};
     script["t2"] = {FAIL};
     choose(1);
-    choose(1);                                // FULL; MOSKFAIL ASK
-    keys().text("\n");                        // APPLICATION TEST RETURNED ERROR
-    choose(1);                                // RE-RUN TEST
-    keys().text("\n");                        // the box again
-    keys().text("\n");                        // RUN NEXT TEST (the default)
-    keys().text("\n");                        // t2 failed: the box
-    choose(3);                                // ABORT SEQUENCE
-    choose(1);                                // LEAVE
+    choose(1);          // FULL; MOSKFAIL ASK
+    keys().text("\n");  // APPLICATION TEST RETURNED ERROR
+    choose(1);          // RE-RUN TEST
+    keys().text("\n");  // the box again
+    keys().text("\n");  // RUN NEXT TEST (the default)
+    keys().text("\n");  // t2 failed: the box
+    choose(3);          // ABORT SEQUENCE
+    choose(1);          // LEAVE
     EXPECT_EQ(run(), 0);
 
     EXPECT_TRUE(saw("APPLICATION TEST RETURNED ERROR"));
@@ -394,9 +393,9 @@ TEST_F(SequenceRun, TestAnotherSkipsTheMenusButNotTheUnitSetUp) {
     EXPECT_TRUE(saw("3. TEST ANOTHER VDX520"));
     EXPECT_EQ(first_screen_with("PLEASE SELECT DEVICE UNDER TEST (DUT)"), 0);
     EXPECT_EQ(only({"state 0", "state 1", "setup_dut", "get_sn", "state 2"}),
-              (V{"state 0", "state 1", "setup_dut", "get_sn", "state 2",    // first unit
-                 "state 0", "state 1", "setup_dut", "get_sn", "state 2",    // TEST ANOTHER
-                 "state 1", "setup_dut", "get_sn", "state 2",               // new sequence
+              (V{"state 0", "state 1", "setup_dut", "get_sn", "state 2",     // first unit
+                 "state 0", "state 1", "setup_dut", "get_sn", "state 2",     // TEST ANOTHER
+                 "state 1", "setup_dut", "get_sn", "state 2",                // new sequence
                  "state 0", "state 1", "setup_dut", "get_sn", "state 2"}));  // new device
     EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t3", "run t4", "run t5", "run t1", "run t2",
                          "run t3", "run t4", "run t5", "run t4", "run t5", "run t1", "run t2"}));
@@ -511,7 +510,8 @@ TEST_F(SequenceRun, HelpKeyReturnsToTheStateExceptDuringATest) {
 // chooses, and then leaves from wherever the choice led.
 struct InterruptCase {
     int state;
-    int choice;  // 1 RETURN, 2 BACK UP ONE, 3 BACK UP TOP, 4 LEAVE, 5 RE-DRAW, 6 SETTINGS, 7 FORWARD
+    int choice;  // 1 RETURN, 2 BACK UP ONE, 3 BACK UP TOP, 4 LEAVE, 5 RE-DRAW, 6 SETTINGS, 7
+                 // FORWARD
     int next;    // the state chosen; -1: the menu is asked again (then LEAVE), -2: LEAVE
 };
 
@@ -529,10 +529,10 @@ TEST_P(InterruptChoices, LeadToTheirState) {
     if (c.state != 4) keys().add(K::F2);
     // The choice, then the way out.
     choose(c.choice);
-    if (c.choice == 6) keys().text("\n");  // the settings screen
+    if (c.choice == 6) keys().text("\n");                  // the settings screen
     if (c.state == 0 && c.choice == 2) keys().text("\n");  // NO PLACE TO BACK UP TO
-    if (c.next >= 0) keys().add(K::F2);  // interrupt the state chosen
-    if (c.next != -2) choose(4);         // LEAVE
+    if (c.next >= 0) keys().add(K::F2);                    // interrupt the state chosen
+    if (c.next != -2) choose(4);                           // LEAVE
     EXPECT_EQ(run(), 0);
 
     const V menu = only({"interrupt", "-> "});
@@ -622,9 +622,10 @@ TEST_F(SequenceRun, BackingUpFromARunClosesTheSequenceExceptToTheSelectList) {
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(saw("ENTER LIST: 1,3"));
     EXPECT_EQ(only({"interrupt", "-> ", "logsf", "seq_end", "state", "run"}),
-              (V{"state 0", "state 1", "state 2", "state 3", "state 4", "run t1", "interrupt 2",
-                 "-> 3", "state 3", "state 4", "run t1", "run t3", "interrupt 2", "logsf 2",
-                 "seq_end 2", "-> 0", "state 0", "state 1", "interrupt 2", "logsf 2"}));
+              (V{"state 0", "state 1",     "state 2",     "state 3",     "state 4",
+                 "run t1",  "interrupt 2", "-> 3",        "state 3",     "state 4",
+                 "run t1",  "run t3",      "interrupt 2", "logsf 2",     "seq_end 2",
+                 "-> 0",    "state 0",     "state 1",     "interrupt 2", "logsf 2"}));
 }
 
 TEST_F(SequenceRun, ChangedLogModeRestartsTheSequenceUnderTheOldMode) {
@@ -649,6 +650,26 @@ TEST_F(SequenceRun, ChangedLogModeRestartsTheSequenceUnderTheOldMode) {
     EXPECT_EQ(logsf_modes, (std::vector<int16_t>{LOG_ON, LOG_OFF, LOG_OFF}));
     EXPECT_EQ(g_run.log_mode, LOG_OFF);
     EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t1", "run t2", "run t3", "run t4", "run t5"}));
+}
+
+TEST_F(SequenceRun, SelectRunBacksUpToTheModeMenuAfterALogModeChange) {
+    script["t1"] = {BREAK};
+    choose(1);
+    choose(3);  // SELECT TEST(S)
+    keys().text("C1\n");
+    choose(6);  // t1 interrupted: DISPLAY / CHANGE CONTROL VARIABLES
+    keys().add(K::F7);
+    choose(6);  // MOSKLOG
+    choose(4);  // DEBUG
+    keys().text("\n");
+    choose(2);          // BACK UP <ONE MENU>: the sequence starts anew
+    keys().add(K::F2);  // at the mode menu
+    choose(4);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(only({"interrupt", "-> ", "logsf"}),
+              (V{"interrupt 2", "logsf 2", "-> 2", "interrupt 2", "logsf 2"}));
+    EXPECT_EQ(logsf_modes.front(), LOG_ON);
+    EXPECT_EQ(LogMode, LOG_DEBUG);
 }
 
 TEST_F(SequenceRun, DeviceWithOneSequenceBacksUpToTheDeviceMenu) {

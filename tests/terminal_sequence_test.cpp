@@ -36,8 +36,7 @@ TEST(TerminalSequence, ChooseASequenceMeetTheUnitSetUpBackUpAndLeave) {
         " MOSKFILES=" + sh_quoted("C:\\KOVMOSK\\FILES") +
         " MOSKSIM=" + sh_quoted((drives.root() / "sim").string()) + " " + sh_quoted(program) +
         "; echo $? > " + sh_quoted(status.string() + ".tmp") + "; mv " +
-        sh_quoted(status.string() + ".tmp") + " " + sh_quoted(status.string()) +
-        "; exec sleep 600";
+        sh_quoted(status.string() + ".tmp") + " " + sh_quoted(status.string()) + "; exec sleep 600";
     mosk_test::TmuxSession term("seq");
     ASSERT_TRUE(term.start(command));
 
