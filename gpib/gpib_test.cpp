@@ -746,13 +746,24 @@ TEST_F(Gpib, BusTraceFileOfTheProgramStation) {
     plat::env_unset("MOSKSIMTRACE");
     std::FILE* f = std::fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
-    std::string text;
+    // Each line: the program time in seconds, then the event.
+    Lines events;
     char line[256];
-    while (std::fgets(line, sizeof line, f)) text += line;
+    while (std::fgets(line, sizeof line, f)) {
+        double t = -1;
+        int at = 0;
+        EXPECT_EQ(std::sscanf(line, "%lf %n", &t, &at), 1) << line;
+        EXPECT_GE(t, 0.0) << line;
+        std::string e = line + at;
+        if (!e.empty() && e.back() == '\n') e.pop_back();
+        events.push_back(e);
+    }
     std::fclose(f);
     std::remove(path.c_str());
-    EXPECT_NE(text.find(" gpib0 ATN 25 LAD 5\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" gpib0 DAT 0A LF EOI\n"), std::string::npos) << text;
+    const Lines want = {"gpib0 REN on", "gpib0 IFC", "gpib0 ATN 5E TAD 30 (board)", "gpib0 ATN 3F UNL",
+                        "gpib0 ATN 25 LAD 5", "gpib0 DAT 2A '*'", "gpib0 DAT 43 'C'",
+                        "gpib0 DAT 4C 'L'", "gpib0 DAT 53 'S'", "gpib0 DAT 0A LF EOI"};
+    EXPECT_EQ(events, want);
 }
 
 }  // namespace
