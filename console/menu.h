@@ -27,7 +27,7 @@ struct LoopSpec {
 // (last_stored_loop), and the help topic is not changed.
 struct MenuHooks {
     int16_t (*fail_mode)() = nullptr;                     // the current FailMode
-    void (*store_loop)(const LoopSpec& spec) = nullptr;   // the run's LoopSpec and its LOOPING header
+    void (*store_loop)(const LoopSpec& loop) = nullptr;   // the run's LoopSpec and its LOOPING header
     int (*set_help_topic)(const char* topic) = nullptr;   // 0, or -1 with a message posted
 };
 void set_menu_hooks(const MenuHooks& hooks);
@@ -37,15 +37,15 @@ const LoopSpec& last_stored_loop();
 
 // Chosen item; with soft paging also 69 when the key delivering "E" was pressed.
 int16_t select_item(const Items& items, int default_choice, int soft_paging = 0);
-// As select_item; "*" also chooses, and then the looping criteria fill `spec`.
-int16_t select_item_looping(const Items& items, int default_choice, LoopSpec* spec);
+// As select_item; "*" also chooses, and then the looping criteria fill `loop`.
+int16_t select_item_looping(const Items& items, int default_choice, LoopSpec* loop);
 // A valid list text, or nothing when the operator cancelled.
 std::optional<std::string> select_list(const Items& items);
 // A choice written into the prompt line; -1 when the options do not fit.
 int16_t select_inline(std::string_view message, const Items& items, int default_choice);
 
 std::string ask_looping(size_t size);
-void parse_looping(std::string_view text, LoopSpec* spec);
+void parse_looping(std::string_view text, LoopSpec* loop);
 // 0 when the text is a valid test list for n choices, -1 otherwise.
 int16_t list_is_valid(std::string_view text, int n);
 // The choice numbers (1-based) of a valid list, in order, ranges expanded.

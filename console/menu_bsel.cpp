@@ -9,6 +9,7 @@
 #include "console/menu.h"
 #include "executive/globals.h"
 #include "executive/os_err.h"
+#include "executive/os_fileio.h"
 #include "platform/dos_path.h"
 #include "platform/keyboard.h"
 
@@ -231,13 +232,13 @@ int16_t select_item(const Items& items, int def, int soft) {
     return r;
 }
 
-int16_t select_item_looping(const Items& items, int def, LoopSpec* spec) {
+int16_t select_item_looping(const Items& items, int def, LoopSpec* loop) {
     ArrowCodes arrows(kUpKey, kCodeUp, kDownKey, kCodeDown);
     bool by_star = false;
     const int16_t r = run_menu(items, def, 0, 35, true, &by_star);
     if (by_star) {
         const std::string text = ask_looping(35);
-        if (spec) parse_looping(text, spec);
+        if (loop) parse_looping(text, loop);
     }
     clear_title_and_message();
     clear_prompt();
@@ -297,7 +298,7 @@ std::string ask_looping(size_t size) {
     return text;
 }
 
-void parse_looping(std::string_view text, LoopSpec* spec) {
+void parse_looping(std::string_view text, LoopSpec* loop) {
     LoopSpec s;
     s.count = -1;
     s.condition = -1;
@@ -324,7 +325,7 @@ void parse_looping(std::string_view text, LoopSpec* spec) {
             s.count = static_cast<int16_t>(v);
         }
     }
-    if (spec) *spec = s;
+    if (loop) *loop = s;
 }
 
 int16_t list_is_valid(std::string_view text, int n) {
@@ -407,7 +408,7 @@ int16_t recall_list(std::string& out, size_t size) {
     std::FILE* f;
     {
         con::Critical cs;
-        f = plat::dos_fopen(kListFile, "r");
+        f = open_search(kListFile, nullptr, nullptr, nullptr, "r");
     }
     if (!f) {
         show_title("CAN'T OPEN TEST LIST FILE");
@@ -467,7 +468,11 @@ std::optional<std::string> select_list(const Items& items) {
     if (g_previous) g_list_text = *g_previous;
     if (!g_list_text.empty()) {
         if (list_is_valid(g_list_text, n) != 0) {
+            // Not a list of these choices (another device's sequence of the
+            // same name has fewer tests): it is dropped, also as the default,
+            // so that DEFAULT INPUT cannot bring it back.
             g_list_text.clear();
+            g_previous.reset();
         } else {
             con::Critical cs;
             g_list_marked = expand_list(g_list_text, n);
@@ -490,11 +495,11 @@ std::optional<std::string> select_list(const Items& items) {
                 if (g_hooks.set_help_topic && g_hooks.set_help_topic("Looping Criteria") != 0)
                     system_error();
                 const std::string text = ask_looping(35);
-                LoopSpec spec;
-                parse_looping(text, &spec);
+                LoopSpec loop;
+                parse_looping(text, &loop);
                 con::Critical cs;
-                g_stored_loop = spec;
-                if (g_hooks.store_loop) g_hooks.store_loop(spec);
+                g_stored_loop = loop;
+                if (g_hooks.store_loop) g_hooks.store_loop(loop);
             }
             clear_prompt();
             g_previous = g_list_text;
@@ -565,7 +570,6 @@ int16_t select_inline(std::string_view message, const Items& items, int def) {
         set_color(g_win.prompt, char_color());
         wk::refresh(g_win.prompt);
         con::wait_for_return();
-        clear_prompt();
         return -1;
     }
     ArrowCodes arrows(kLeftKey, kCodeLeft, kRightKey, kCodeRight);

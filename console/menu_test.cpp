@@ -8,6 +8,7 @@
 
 #include "console/console_fixture.h"
 #include "executive/globals.h"
+#include "executive/os_err.h"
 #include "platform/wkit.h"
 
 namespace wk = plat::wk;
@@ -150,13 +151,13 @@ TEST_F(MenuTest, LoopingMenuTakesTheStarAndTheLoopingCriteria) {
         .text("0")   // a leading zero is refused
         .text("5C0")  // and one after a letter
         .text("\n");
-    LoopSpec spec;
+    LoopSpec loop;
     const int beeps = beep_count();
-    EXPECT_EQ(select_item_looping(numbered(3), 0, &spec), 1);
+    EXPECT_EQ(select_item_looping(numbered(3), 0, &loop), 1);
     EXPECT_EQ(beep_count() - beeps, 2);
-    EXPECT_EQ(spec.count, 5);
-    EXPECT_EQ(spec.action, 1);
-    EXPECT_EQ(spec.condition, -1);
+    EXPECT_EQ(loop.count, 5);
+    EXPECT_EQ(loop.action, 1);
+    EXPECT_EQ(loop.condition, -1);
     EXPECT_EQ(title_row(0), std::string(78, ' '));
 
     // Chosen with RETURN: the record is left alone.
@@ -191,8 +192,8 @@ TEST_F(MenuTest, DefaultLoopActionFollowsFailMode) {
     parse_looping("4", &s);
     EXPECT_EQ(s.action, 2);
     keys->then([] { EXPECT_TRUE(msg_trim(4).ends_with(" *   X      Abort loop")) << msg_trim(4); })
-        .add(RETURN);
-    ask_looping(35);
+        .text("10\n");  // a 0 after a digit is taken
+    EXPECT_EQ(ask_looping(35), "10");
     set_menu_hooks(MenuHooks{});
 }
 
@@ -225,7 +226,9 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
-        g_run.sequence_name = "SEQ A";
+        // A sequence of its own for each test, so that no list typed by an
+        // earlier test is kept.
+        g_run.sequence_name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     void TearDown() override {
         std::filesystem::current_path(old_);
@@ -321,8 +324,28 @@ TEST_F(ListEntryTest, ListIsSavedToAndRecalledFromTheListFile) {
     EXPECT_EQ(recall_list(buf, 55), -1);
     EXPECT_EQ(title_row(0).substr(1, 76), center_line("LIST TOO LONG"));
     std::filesystem::remove("mosk.seq");
+    clear_error();
     EXPECT_EQ(recall_list(buf, 55), -1);
     EXPECT_EQ(title_row(0).substr(1, 76), center_line("CAN'T OPEN TEST LIST FILE"));
+    // The file is looked for by the station's file search, which records why.
+    EXPECT_EQ(last_error(), "CAN'T OPEN ./mosk.seq ");
+}
+
+TEST_F(ListEntryTest, PreviousListThatNoLongerFitsIsDropped) {
+    keys->text("2,7\n");
+    ASSERT_EQ(select_list(numbered(8)).value_or("none"), "2,7");
+    // The same sequence name with fewer choices: 7 is out of range. The list
+    // is not shown, nothing is marked, DEFAULT INPUT is not offered and "X"
+    // brings back nothing.
+    keys->then([] {
+          EXPECT_EQ(key_code(5), 0);
+          EXPECT_EQ(prompt_row().substr(1, 14), "ENTER LIST:   ");
+          EXPECT_EQ(msg_attr(2, 31), 6);
+      })
+        .add('X')
+        .then([] { EXPECT_EQ(prompt_row().substr(1, 14), "ENTER LIST:   "); })
+        .text("3\n");
+    EXPECT_EQ(select_list(numbered(4)).value_or("none"), "3");
 }
 
 TEST_F(ListEntryTest, AnotherSequenceForgetsThePreviousList) {
@@ -406,6 +429,10 @@ TEST_F(MenuTest, InlineChoiceThatDoesNotFitShowsTheNotice) {
         .add('x')
         .add(RETURN);
     EXPECT_EQ(select_inline("msg", opts, 0), -1);
+    // The notice stays in the prompt line for the caller.
+    EXPECT_EQ(prompt_row().substr(0, 75),
+              " TOTAL LENGTH OF ALL OPTIONS EXCEEDS 73 CHARS, PRESS RETURN KEY TO CONTINUE");
+    EXPECT_EQ(key_code(11), 0);
     // 73 fits.
     const Items fits{std::string(34, 'a'), std::string(33, 'b')};
     keys->add(RETURN);

@@ -55,11 +55,13 @@ inline bool is_word_char(int c) {
 
 inline int get(std::FILE* f) { return getc_unlocked(f); }
 
-// Keywords grouped by their first letter, in table order, for find_keyword.
+// Keywords grouped by their first letter, in table order, with their
+// lengths, for find_keyword.
 struct KeywordGroups {
-    int16_t first[27];   // start of each letter's run in `order`
+    int16_t first[27];  // start of each letter's run in `order`
     int16_t order[KW_COUNT];
-    KeywordGroups() : first(), order() {
+    uint8_t length[KW_COUNT];
+    KeywordGroups() : first(), order(), length() {
         int n = 0;
         for (int letter = 0; letter < 26; ++letter) {
             first[letter] = static_cast<int16_t>(n);
@@ -67,12 +69,10 @@ struct KeywordGroups {
                 if (cntl_keywords[k][0] == 'A' + letter) order[n++] = static_cast<int16_t>(k);
         }
         first[26] = static_cast<int16_t>(n);
+        for (int k = 0; k < KW_COUNT; ++k) length[k] = static_cast<uint8_t>(std::strlen(cntl_keywords[k]));
     }
 };
-const KeywordGroups& groups() {
-    static const KeywordGroups g;
-    return g;
-}
+const KeywordGroups g_groups;
 
 constexpr size_t kLongestKeyword = 15;  // INSTRUMENTATION
 
@@ -86,12 +86,14 @@ int16_t find_keyword(std::string_view word) {
         up[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     if (up[0] < 'A' || up[0] > 'Z') return -1;
-    const KeywordGroups& g = groups();
     const int letter = up[0] - 'A';
-    for (int i = g.first[letter]; i < g.first[letter + 1]; ++i) {
-        const char* kw = cntl_keywords[g.order[i]];
-        if (std::strncmp(kw, up, word.size()) == 0 && std::strlen(kw) >= word.size())
-            return g.order[i];
+    for (int i = g_groups.first[letter]; i < g_groups.first[letter + 1]; ++i) {
+        const int16_t k = g_groups.order[i];
+        if (g_groups.length[k] < word.size()) continue;
+        const char* kw = cntl_keywords[k];
+        size_t j = 1;
+        while (j < word.size() && kw[j] == up[j]) ++j;
+        if (j == word.size()) return k;
     }
     return -1;
 }

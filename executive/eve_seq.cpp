@@ -2,7 +2,12 @@
 #include "executive/eve_seq.h"
 
 #include "datalog/startend.h"
+#include "executive/os_endmenu.h"
 #include "executive/os_err.h"
+#include "executive/os_pctime.h"
+#include "executive/os_sel_dut.h"
+#include "executive/os_sel_list.h"
+#include "executive/os_sel_mode.h"
 #include "gpib/dutio_pending.h"
 #include "instruments/init_instr.h"
 #include "procedures/func_list.h"
@@ -51,6 +56,16 @@ DeviceHooks station_hooks() {
 
 DeviceHooks g_hooks = station_hooks();
 }  // namespace
+
+void reset_sequence_state() {
+    reset_device_selection();
+    reset_mode_state();
+    reset_test_list_state();
+    reset_completed_menu();
+    reset_clock_check();
+    g_proc_index = -1;
+    forget_sequence_open();
+}
 
 void mark_sequence_open() { g_sequence_open = true; }
 bool sequence_open() { return g_sequence_open; }

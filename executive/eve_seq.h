@@ -34,4 +34,8 @@ struct DeviceHooks {
     std::function<int()> dut_init;    // reset the DUT
 };
 DeviceHooks& device_hooks();
+
+// Everything the device and sequence selection and the sequence run keep
+// between states, back to a fresh program run (the hooks stay).
+void reset_sequence_state();
 void restore_device_hooks();

@@ -25,6 +25,8 @@ namespace {
 int16_t g_last_choice = 1;  // RE-RUN SEQUENCE
 }
 
+void reset_completed_menu() { g_last_choice = 1; }
+
 int16_t completed_menu() {
     if (logsf(sequence_end_code(TestStatus)) != 0) system_error();
 

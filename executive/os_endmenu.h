@@ -8,3 +8,6 @@
 // not marked passed decides (interrupted: operator interrupt, failed: fail);
 // all passed: pass.
 int16_t sequence_end_code(const std::vector<uint8_t>& status);
+
+// Forgets the last choice (a fresh program run).
+void reset_completed_menu();

@@ -103,10 +103,10 @@ void read_fail() {
 }
 
 void read_files() {
-    // An empty value counts as not set, as "set MOSKFILES=" removed it on DOS.
+    // Set but empty is still set: the search then starts in the drive's root.
     auto v = plat::env_get("MOSKFILES");
-    g_moskfiles_set = v && !v->empty();
-    g_moskfiles = g_moskfiles_set ? *v : std::string();
+    g_moskfiles_set = v.has_value();
+    g_moskfiles = v.value_or(std::string());
 }
 
 void read_hardcopy() {

@@ -71,7 +71,10 @@ TEST_F(RunSettingsTest, EachVariableByItsOwnRule) {
              EXPECT_EQ(g_run.station_name, "Bench 3");
              EXPECT_NE(plat::wk::row_text(1).find("STATION  : Bench 3"), std::string::npos);
          }},
-        {"MOSKFILES", "", [] { EXPECT_FALSE(g_moskfiles_set); }},
+        {"MOSKFILES", "", [] {
+             EXPECT_TRUE(g_moskfiles_set);
+             EXPECT_EQ(g_moskfiles, "");
+         }},
         {"MOSKFILES", "d:\\stat", [] {
              EXPECT_TRUE(g_moskfiles_set);
              EXPECT_EQ(g_moskfiles, "d:\\stat");

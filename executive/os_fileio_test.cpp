@@ -88,6 +88,16 @@ TEST_F(FileSearch, MoskfilesFirstThenKovmoskSubdirectories) {
     EXPECT_FALSE(error_pending());
 }
 
+TEST_F(FileSearch, EmptyMoskfilesIsTheRootOfTheDrive) {
+    drives.write("dutlist", "from the drive root\n");
+    drives.write("KOVMOSK/dutlist", "from kovmosk\n");
+    std::string path;
+    moskfiles("");
+    EXPECT_EQ(first_line(open_search("dutlist", nullptr, nullptr, &path, "r")),
+              "from the drive root");
+    EXPECT_EQ(path, "\\dutlist");
+}
+
 TEST_F(FileSearch, NameWithDriveIsOpenedAsItStands) {
     drives.write("LOGS/x.txt", "on d\n", 'D');
     moskfiles("C:\\files");

@@ -12,11 +12,10 @@ void leave_critical() { plat::critical_leave(); }
 void reset_critical() { plat::critical_reset(); }
 
 void* alloc_mem(size_t size) {
-    void* p;
-    {
-        plat::CriticalGuard guard;
-        p = std::malloc(size ? size : 1);
-    }
+    // The whole of it, the box included: a break cannot come between the
+    // failure and the caller learning of it.
+    plat::CriticalGuard guard;
+    void* p = std::malloc(size ? size : 1);
     if (!p) {
         post_error("MOSK ERROR-> OUT OF MEMORY");
         system_error();

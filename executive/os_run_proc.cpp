@@ -2,6 +2,8 @@
 // do next when the loop specification says so.
 #include "executive/os_run_proc.h"
 
+#include <string>
+
 #include "console/console.h"
 #include "console/menu.h"
 #include "control/cntl_interface.h"
@@ -73,7 +75,11 @@ int run_tests(bool* end) {
             show_looping(pass);
             if (reset_all() != 0) return -1;
 
-            const TestEntry& test = seq->tests.at(static_cast<size_t>(position));
+            if (position < 0 || position >= static_cast<int16_t>(seq->tests.size())) {
+                post_error("MOSK ERROR-> TEST " + std::to_string(position + 1) + " IS NOT IN THE SEQUENCE");
+                return -1;
+            }
+            const TestEntry& test = seq->tests[static_cast<size_t>(position)];
             set_head_field(7, test.name);
             if (logth(test.name) != 0) return -1;
 

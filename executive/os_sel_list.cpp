@@ -73,6 +73,13 @@ namespace {
 int16_t g_partial_first = 1;  // first test chosen last time for a partial run
 }
 
+void reset_test_list_state() {
+    g_partial_first = 1;
+    g_list.clear();
+    g_current = 0;
+    g_remaining_passes = 0;
+}
+
 int select_tests(bool* done) {
     *done = false;
     SequenceRecord* seq = current_sequence();

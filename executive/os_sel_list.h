@@ -21,5 +21,7 @@ int16_t current_test_number();  // 1-based; 0 when there is no current node
 void advance_test_list();       // the next node becomes current
 void rewind_test_list();        // the head becomes current
 void drop_test_list();          // no current node
+// Back to the state of a fresh program run.
+void reset_test_list_state();
 // Remaining passes over the list (negative: endless).
 extern int16_t g_remaining_passes;

@@ -42,6 +42,12 @@ std::optional<std::string> looping_text(const LoopSpec& spec, int16_t fail_mode,
     return text;
 }
 
+void reset_mode_state() {
+    g_loop_spec = LoopSpec{};
+    TestMode = -1;
+    TestStatus.clear();
+}
+
 void show_looping(int16_t pass) {
     if (auto text = looping_text(g_loop_spec, FailMode, pass))
         set_head_field(3, *text);

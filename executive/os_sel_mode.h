@@ -20,6 +20,9 @@ extern int16_t TestMode;
 enum : uint8_t { STATUS_FAILED = 0, STATUS_PASSED = 1, STATUS_INTERRUPTED = 2 };
 extern std::vector<uint8_t> TestStatus;
 
+// Back to the state of a fresh program run.
+void reset_mode_state();
+
 // The LOOPING header text for `pass` (0 before the first pass), or nothing
 // when the specification is the plain default (one pass, action FailMode on
 // a failure).

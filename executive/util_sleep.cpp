@@ -25,7 +25,14 @@ void sleep_hundredths(int32_t count) {
             plat::sleep_us((kDay - now) * kUsPerHundredth);
         target -= kDay;
     }
-    while ((now = time_hundredths()) < target) plat::sleep_us((target - now) * kUsPerHundredth);
+    // A wait whose target lies just before midnight may end after it; the
+    // time of day has then gone back, and the target has passed.
+    while (now < target) {
+        plat::sleep_us((target - now) * kUsPerHundredth);
+        const int32_t later = time_hundredths();
+        if (later < now) break;
+        now = later;
+    }
 }
 
 void sleep_secs(int32_t count) { sleep_hundredths(count * 100); }

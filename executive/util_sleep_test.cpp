@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/brk.h"
 #include "platform/clock.h"
 
 namespace {
@@ -48,6 +49,26 @@ TEST_F(FastClock, AWaitOverMidnightEndsInTheNewDay) {
     const int32_t t = time_hundredths();
     EXPECT_GE(t, 50);
     EXPECT_LT(t, 60);
+}
+
+// The wait ends a moment after its target, which lies just before midnight:
+// the day has turned by then, and the wait must not go on for another day.
+void overshoot_past_midnight() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    plat::clock_set_time(0, 0, 0, 2);
+}
+
+TEST_F(FastClock, AWaitThatEndsPastMidnightEndsThere) {
+    plat::clock_set_time(23, 59, 59, 97);
+    plat::set_break_poll(&overshoot_past_midnight);
+    sleep_hundredths(2);
+    plat::set_break_poll(nullptr);
+    const plat::DateTime now = plat::clock_now();
+    EXPECT_EQ(now.hour, 0);
+    EXPECT_EQ(now.minute, 0);
+    EXPECT_LT(time_hundredths(), 100);
 }
 
 }  // namespace

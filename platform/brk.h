@@ -15,13 +15,15 @@ struct Break {
     int signal;
 };
 
-// Records a break (async-signal-safe). Lost when a critical section is open
-// and the signal is SIGINT.
+// Records a break (async-signal-safe). A SIGINT is lost when a critical
+// section is open, and never takes the place of another pending signal.
 void break_raise(int signal) noexcept;
 // The signal of the pending break, or 0.
 int break_pending() noexcept;
 void break_clear() noexcept;
-// Polls the keyboard and throws Break when a break is due.
+// Polls the keyboard and throws Break when a break is due. A pending SIGINT
+// is not due while a critical section is open: it is taken at the first check
+// after the section.
 void break_check();
 
 // The keyboard's poll routine, called by break_check (set by the keyboard).

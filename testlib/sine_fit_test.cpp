@@ -240,4 +240,24 @@ TEST_F(SineFitTest, EstimatedFrequencyMinimisesTheResidual) {
     }
 }
 
+TEST_F(SineFitTest, SearchWalksToTheMinimumFromEitherSide) {
+    // Starting 0.4 cycles below or above with the smallest initial step, the
+    // search has to walk (doubling its step) before it narrows down.
+    const Sine sine{1000, 37.37, 120.0, 200.0, -3.3, 1.0, 8, 2};
+    const auto y = make_sine(sine);
+    const double best = fixtures::reference_frequency(y, 37.36, 37.38);
+    for (double start : {36.97, 37.77, 37.37}) {
+        SineFit rec = prepared(y);
+        rec.frequency = start;
+        const double f = freq_search(0.00199, &rec, y.data());
+        EXPECT_NEAR(f, best, 2e-5) << start;
+    }
+    // A walk that runs into the band around zero fails with the fit's text.
+    const auto low = make_sine({1000, 0.01, 100.0, 90.0, 0.0, 0.0, 8, 1});
+    SineFit rec = prepared(low);
+    rec.frequency = 0.06;
+    EXPECT_EQ(freq_search(0.005, &rec, low.data()), -1.0);
+    EXPECT_EQ(last_error().rfind("CHK_FIT: Freq too close to 0 or nyquist: F = ", 0), 0u);
+}
+
 }  // namespace
