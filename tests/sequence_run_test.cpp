@@ -161,7 +161,7 @@ protected:
             return -1;
         case BREAK:
             // The operator presses the interrupt key while the test runs.
-            plat::kbd_event(K::F2);
+            plat::kbd_event(help_key_for_break ? K::F1 : K::F2);
             plat::break_check();
             ADD_FAILURE() << "the interrupt key did not break into " << name;
             return -1;
@@ -214,6 +214,7 @@ public:
     std::map<std::string, std::deque<Act>> script;
     int setup_result = 0;
     int instr_result = 0;
+    bool help_key_for_break = false;  // a test is broken into with HELP, not INTERRUPT
     std::string serial = "B012345";
 };
 
@@ -310,6 +311,28 @@ TEST_F(SequenceRun, LoopCountsActionsAndConditions) {
     auto tail = V(events.end() - 9, events.end());
     EXPECT_EQ(tail, (V{"run t3", "logtf 0", "init_instr", "dut_init", "state 5", "logsf 5",
                        "seq_end 5", "logtf 2", "logsf 2"}));
+}
+
+TEST_F(SequenceRun, LoopThatAsksOnAPassAndAbortsOnAPass) {
+    script["t5"] = {FAIL};
+    choose(2);               // PV: t4, t5
+    keys().text("1*2P?\n");  // two passes, ask when a test passes
+    keys().text("\n");       // t4 passed: RUN NEXT TEST
+    keys().text("\n");       // t5 failed: not the condition, only the error box
+    choose(1);               // pass 2, t4 passed: RE-RUN TEST
+    choose(3);               // t4 again: ABORT SEQUENCE
+    choose(2);               // RE-RUN SEQUENCE
+    keys().text("1*XP\n");   // endless, abort at the first test that passes
+    choose(1);               // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(start_loops, (V{"2, ASK ON PASS", "INFINITE, ABORT ON PASS"}));
+    EXPECT_EQ(loops, (V{"1 OF 2, ASK ON PASS", "1 OF 2, ASK ON PASS", "2 OF 2, ASK ON PASS",
+                        "2 OF 2, ASK ON PASS", "1 OF INF. , ABORT ON ..."}));
+    EXPECT_EQ(runs(), (V{"run t4", "run t5", "run t4", "run t4", "run t4"}));
+    EXPECT_TRUE(saw("WHAT DO YOU WANT TO DO NEXT?"));
+    EXPECT_TRUE(saw("APPLICATION TEST RETURNED ERROR"));
+    // t5 failed in the first run; the second ends at once with a pass.
+    EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 1", "logsf 2"}));
 }
 
 TEST_F(SequenceRun, WhatNextMenuReRunsRunsNextOrAborts) {
@@ -439,6 +462,23 @@ TEST_F(SequenceRun, BuiltInDeviceTableWhenThereIsNoDutlist) {
 }
 
 // ---- The interrupt menu ----
+
+TEST_F(SequenceRun, HelpKeyReturnsToTheStateExceptDuringATest) {
+    script["t2"] = {BREAK};
+    help_key_for_break = true;
+    choose(1);
+    keys().add(K::F1);  // HELP at the mode menu
+    keys().text("\n");  // the viewer's box
+    choose(1);          // the mode menu again: FULL
+    keys().text("\n");  // HELP during t2: the viewer's box, then the menu
+    choose(1);          // RETURN <RE-RUN>
+    choose(1);          // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(only({"interrupt", "-> ", "state 2"}),
+              (V{"state 2", "interrupt 2", "-> 2", "state 2", "interrupt 2", "-> 4"}));
+    EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t2", "run t3", "run t4", "run t5"}));
+    EXPECT_TRUE(saw("THESE ARE THE INTERRUPT SELECTIONS:"));
+}
 
 // Every choice of the interrupt menu from every state. The operator presses
 // the interrupt key in the state (in state 4 while the first test runs),
