@@ -461,6 +461,32 @@ TEST_F(SequenceRun, BuiltInDeviceTableWhenThereIsNoDutlist) {
     EXPECT_FALSE(saw("PLEASE SELECT"));
 }
 
+TEST_F(SequenceRun, ControlFileIsOpenedAgainOnlyForAnotherDevice) {
+    two_devices();
+    choose(1);          // VDX540: its control file is read
+    keys().add(K::F2);  // at the sequence menu
+    keys().then([this] { file("VDX540.CON", "CONTROL ( broken"); });
+    choose(2);          // BACK UP <ONE MENU>
+    choose(1);          // VDX540 again: the file is not read again
+    keys().add(K::F2);  // at the sequence menu
+    choose(3);          // BACK UP <TOP MENU>
+    choose(2);          // VDX520
+    keys().add(K::F2);  // at its mode menu
+    choose(3);
+    choose(1);          // VDX540 after another device: read again, and broken
+    keys().text("\n");  // the system error
+    choose(3);          // BACK UP <TOP MENU>
+    choose(1);          // the failed device is tried again, not taken as open
+    keys().text("\n");
+    choose(4);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(saw("CONTROL ERROR->"));
+    EXPECT_EQ(only({"interrupt", "state 0", "state 1", "state 2"}),
+              (V{"state 0", "state 1", "interrupt 2", "state 0", "state 1", "interrupt 2",
+                 "state 0", "state 1", "state 2", "interrupt 2", "state 0", "interrupt 3",
+                 "state 0", "interrupt 3"}));
+}
+
 // ---- The interrupt menu ----
 
 TEST_F(SequenceRun, HelpKeyReturnsToTheStateExceptDuringATest) {
