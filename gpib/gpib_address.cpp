@@ -22,22 +22,14 @@ namespace {
 // Checks the address, fills UNL/MLA/TAD/SAD (talker) or MTA/UNL/LAD/SAD
 // (listener) and sends it.
 int address(int16_t designator, bool talker) {
-    if (designator < 0) {
-        // A board handle names no device.
-        const int b = board_of_handle(designator);
-        if (b >= 0) g_board[b].status |= 0x9000;
-        return -1;
-    }
     const Address a = decode(designator);
     BoardSlot& s = g_board[a.board];
-    if (a.bad_primary) {
-        s.status |= 0x9000;
-        return -1;
-    }
-    if (talker) {
-        load_talker_settings(a.board, a.primary);
-    } else {
-        load_listener_settings(a.board, a.primary);
+    if (a.has_entry) {
+        if (talker) {
+            load_talker_settings(a.board, a.primary);
+        } else {
+            load_listener_settings(a.board, a.primary);
+        }
     }
     const uint8_t own = static_cast<uint8_t>(s.own);
     uint8_t t[4];
@@ -51,9 +43,8 @@ int address(int16_t designator, bool talker) {
         t[2] = static_cast<uint8_t>(0x20 + a.primary);
     }
     t[3] = static_cast<uint8_t>(a.sad);
-    // The primary checks of the original template: TAD 0x40..0x5D, LAD 0x20..0x3D.
-    const uint8_t pa = t[2];
-    if (talker ? (pa < 0x40 || pa > 0x5D) : (pa < 0x20 || pa > 0x3D)) {
+    // TAD must lie in 0x40..0x5D, LAD in 0x20..0x3D: primary 0..29.
+    if (a.bad_primary) {
         s.status |= 0x9000;
         return -1;
     }

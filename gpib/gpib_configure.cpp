@@ -4,9 +4,8 @@
 
 int gpib_configure(int16_t address, uint8_t terminator, uint8_t eos, int append, int eoi, int eos_end) {
     using namespace gpib;
-    if (address < 0) return -1;
     const Address a = decode(address);
-    if (a.primary < 0 || a.primary > 30) return -1;
+    if (!a.has_entry) return -1;
     DeviceSettings& d = g_board[a.board].dev[a.primary];
     d.flags = 0;
     if (append == 0) d.flags |= NO_APPEND;

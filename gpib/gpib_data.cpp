@@ -19,17 +19,16 @@ Address decode(int16_t address) {
     Address a{};
     const int low = static_cast<int8_t>(address & 0xFF);
     a.sad = static_cast<int8_t>((address >> 8) & 0xFF);
-    if (low < 0) {
-        // 128..255 name no valid address (board 1 ends at 127): a bad primary
-        // address on the board the hundreds give.
-        a.board = (address & 0xFF) / 100;
-        a.primary = -1;
-        a.bad_primary = true;
-        return a;
-    }
     a.board = low / 100;
     a.primary = low % 100;
-    a.bad_primary = a.primary > 29;
+    if (a.board < 0) {
+        // -128..-100 (128..156 unsigned) name no board; they are taken as the
+        // bad addresses past the end of board 1 that they look like.
+        a.board = 1;
+        a.primary = -1;
+    }
+    a.has_entry = a.primary >= 0 && a.primary <= 30;
+    a.bad_primary = a.primary < 0 || a.primary > 29;
     return a;
 }
 

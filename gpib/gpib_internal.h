@@ -64,12 +64,15 @@ inline int16_t status_of(const BoardSlot& s) { return static_cast<int16_t>(s.sta
 // The board of a handle, or -1 when it names none.
 int board_of_handle(int16_t handle);
 
-// A device address word taken apart.
+// A device address word taken apart: the low byte read as a signed byte
+// gives board (low / 100) and primary (low % 100), the high byte the
+// secondary address byte. Words that are board handles decode like any other.
 struct Address {
-    int board;      // 0..2
-    int primary;    // valid only when !bad_primary
-    int sad;        // secondary address byte as a signed byte (0 = none)
-    bool bad_primary;
+    int board;         // 0 or 1
+    int primary;       // may be out of range (even negative)
+    int sad;           // secondary address byte as a signed byte (0 = none)
+    bool has_entry;    // primary 0..30: there are device settings for it
+    bool bad_primary;  // not 0..29
 };
 Address decode(int16_t address);
 

@@ -5,16 +5,13 @@
 int16_t gpib_serial_poll(int16_t address, int16_t* status) {
     using namespace gpib;
     *status = -1;
-    if (address < 0) {
-        const int b = board_of_handle(address);
-        if (b < 0) return static_cast<int16_t>(GPIB_ERROR);
-        g_board[b].status |= 0x9000;
-        return status_of(g_board[b]);
-    }
     const Address a = decode(address);
     BoardSlot& s = g_board[a.board];
     const int16_t handle = static_cast<int16_t>(-1 - a.board);
-    if (a.bad_primary || a.primary > 29) {
+    // A word that names no device would put bytes on the bus that are no
+    // poll (a talk address that is none, a secondary address taken as a
+    // command): it fails as addressing does.
+    if (a.bad_primary) {
         s.status |= 0x9000;
         return status_of(s);
     }
@@ -22,7 +19,7 @@ int16_t gpib_serial_poll(int16_t address, int16_t* status) {
         s.status |= 0x8800;
         return status_of(s);
     }
-    load_talker_settings(a.board, a.primary);
+    // The one-byte read below ends on the EOS byte of the current settings.
     const uint8_t poll[5] = {0x3F, static_cast<uint8_t>(0x20 + s.own), 0x18,
                              static_cast<uint8_t>(0x40 + a.primary), static_cast<uint8_t>(a.sad)};
     gpib_command(handle, poll, a.sad != 0 ? 5 : 4);

@@ -153,11 +153,15 @@ TEST_F(Gpib, MissingBoardFailsEveryOperation) {
     EXPECT_EQ(gpib_close_all(), 0);
 }
 
+// A designator's low byte is read as a signed byte: board = low / 100,
+// primary = low % 100. What that gives for odd words decides which board
+// the error bits land on.
 TEST_F(Gpib, BadAddressesFailWithoutBusTraffic) {
     sim::ScriptedDevice dev(5);
     b0->bus().attach(dev);
     gpib_online(-1);
     gpib_online(-2);
+    const auto w = [](int v) { return static_cast<int16_t>(v); };
     struct Case {
         int16_t address;
         int board;
@@ -165,21 +169,62 @@ TEST_F(Gpib, BadAddressesFailWithoutBusTraffic) {
     } cases[] = {
         {30, 0, 0x9000},
         {130, 1, 0x9000},
-        {128, 1, 0x9000},                      // board 1 ends at 127
-        {static_cast<int16_t>(5 | 0x5000), 0, 0x8800},  // secondary byte 0x50
+        {99, 0, 0x9000},               // primary 99: no entry of its own either
+        {w(0x5005), 0, 0x8800},        // secondary byte 0x50
+        {w(0x8005), 0, 0x8800},        // secondary byte 0x80 reads negative
+        {157, 0, 0x9000},              // -99: board 0, primary -99
+        {200, 0, 0x9000},              // -56
+        {255, 0, 0x9000},              // -1
+        {w(-1), 0, 0x9000},            // a board handle is no device: low byte 0xFF
+        {w(-2), 0, 0x9000},
+        {w(-7), 0, 0x9000},
+        {128, 1, 0x9000},              // -128..-100 name no board; 128..156 stay on board 1
+        {156, 1, 0x9000},
     };
     for (const Case& c : cases) {
         char buf[8];
+        int16_t sb = 0;
         const Lines l = traced([&] {
             EXPECT_EQ(gpib_write(c.address, "X", 1), -1) << c.address;
             EXPECT_EQ(status(c.board) & 0xF800, c.bits) << c.address;
             EXPECT_EQ(gpib_read(c.address, buf, 4), -1) << c.address;
             EXPECT_EQ(status(c.board) & 0xF800, c.bits) << c.address;
+            gpib_serial_poll(c.address, &sb);
+            EXPECT_EQ(sb, -1) << c.address;
+            EXPECT_EQ(status(c.board) & 0xF800, c.bits) << c.address;
         });
         EXPECT_TRUE(l.empty()) << c.address;
+        for (int b = 0; b < 3; ++b) {
+            if (b == c.board) continue;
+            EXPECT_EQ(status(b) & 0xF800, 0) << c.address << " board " << b;
+        }
         gpib_board_status(static_cast<int16_t>(-1 - c.board));
     }
     EXPECT_TRUE(dev.messages().empty());
+}
+
+// Device settings exist for primary addresses 0..30 of boards 0 and 1.
+TEST_F(Gpib, ConfigureTakesOnlyAddressesThatHaveSettings) {
+    struct Case {
+        int16_t address;
+        int result;
+    } cases[] = {{5, 0}, {127, 0}, {30, 0}, {130, -1}, {31, -1}, {99, -1}, {200, -1}, {-1, -1},
+                 {128, -1}, {static_cast<int16_t>(0x6305), 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(gpib_configure(c.address, 'N', 0x0D, 0, 0, 1), c.result) << c.address;
+    }
+    const gpib::DeviceSettings& d = gpib::g_board[1].dev[27];
+    EXPECT_EQ(d.terminator, 'N');
+    EXPECT_EQ(d.eos, 0x0D);
+    EXPECT_EQ(d.flags, gpib::NO_APPEND | gpib::NO_EOI | gpib::EOS_END);
+    EXPECT_EQ(gpib::g_board[0].dev[5].flags, gpib::NO_APPEND | gpib::NO_EOI | gpib::EOS_END);
+    // The last entry stored is the current one at once.
+    gpib_configure(105, 0x0D, 0x41, 1, 0, 0);
+    EXPECT_EQ(gpib::g_current.terminator, 0x0D);
+    EXPECT_EQ(gpib::g_current.eos, 0x41);
+    EXPECT_TRUE(gpib::g_current.append);
+    EXPECT_FALSE(gpib::g_current.eoi);
+    EXPECT_FALSE(gpib::g_current.eos_end);
 }
 
 TEST_P(GpibTransfer, WriteSendsDataThenLfWithEoi) {
@@ -246,6 +291,14 @@ TEST_P(GpibTransfer, ReadEndsOnEosWhenConfigured) {
     EXPECT_STREQ(buf, "12\r");
     EXPECT_EQ(gpib_read(addr(), buf, 30), 3);
     EXPECT_STREQ(buf, "34\r");
+    // A read that stops at its count holds off on every byte; the byte that
+    // the next read's finish handshake lets come is judged by that read's
+    // mode, so the EOS byte alone still ends it.
+    dev->send("5\r", false);
+    EXPECT_EQ(gpib_read(addr(), buf, 1), 1);
+    EXPECT_EQ(gpib_read(addr(), buf, 30), 1);
+    EXPECT_STREQ(buf, "\r");
+    EXPECT_EQ(status(bn) & GPIB_NO_END, 0);
 }
 
 TEST_P(GpibTransfer, TwoReadsContinueTheStream) {
@@ -311,6 +364,7 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         {false, 0, true, 10, -1, "42\n"},       // no EOI: bytes stay, time runs out
         {false, 0, true, 3, 3, "42\n"},         // no EOI: the count ends it
         {false, 0, false, 10, 3, "##\n", true}, // answers garbage
+        {false, 0, true, 4, -1, "42\n"},       // no EOI, one byte short: nothing past the count
     };
     gpib_set_timeout(2000);
     for (const Case& c : cases) {
@@ -322,9 +376,11 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         dev->faults.garbage = c.garbage;
         dev->reply("42\n");
         char buf[16];
+        std::memset(buf, 'x', sizeof buf);
         const int64_t t0 = plat::clock_us();
         EXPECT_EQ(gpib_read(addr(), buf, c.count), c.result) << c.delay_us;
         EXPECT_EQ(std::string(buf, std::strlen(c.got)), c.got);
+        EXPECT_EQ(buf[c.count], 'x') << c.count;
         const int64_t spent = plat::clock_us() - t0;
         if (c.result < 0) {
             EXPECT_EQ(static_cast<uint16_t>(status(bn)) & 0xC002, 0xC002);
@@ -335,6 +391,22 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         }
         gpib_board_status(handle());
     }
+}
+
+// The timer runs on the time of day and carries on past midnight.
+TEST_F(Gpib, TimerAcrossMidnight) {
+    const plat::DateTime saved = plat::clock_now();
+    for (int start_hundredths : {0, 50, 99}) {
+        plat::clock_set_time(23, 59, 59, start_hundredths);
+        gpib::timer_start();
+        plat::sleep_us(1500000);
+        EXPECT_NEAR(gpib::timer_elapsed(), 1500, 10) << start_hundredths;
+        gpib_set_timeout(1400);
+        EXPECT_TRUE(gpib::time_up());
+        gpib_set_timeout(1600);
+        EXPECT_FALSE(gpib::time_up());
+    }
+    plat::clock_set(saved);
 }
 
 TEST_P(GpibTransfer, WriteWithoutListenerFails) {
@@ -349,6 +421,21 @@ TEST_P(GpibTransfer, WriteWithoutListenerFails) {
     other.faults.off_bus = true;
     EXPECT_EQ(gpib_command(handle(), "_?", 2), -1);
     EXPECT_EQ(static_cast<uint16_t>(status(bn)) & 0xE000, 0xA000);
+}
+
+// The final bytes of a write all go out even when no one takes them; the
+// status is refreshed before the error bits are added.
+TEST_P(GpibTransfer, LastByteWithoutListener) {
+    sim::ScriptedDevice other(9);
+    board(bn).bus().attach(other);
+    other.request_service();
+    gpib_board_status(handle());  // SRQ is now a level, not a fresh event
+    dev->faults.off_bus = true;
+    const Lines l = traced([&] { EXPECT_EQ(gpib_write(addr(), "Q", 1), -1); });
+    const Lines want = {g("DAT 51 'Q'  ERR: no listener"), g("DAT 0A LF EOI  ERR: no listener")};
+    EXPECT_EQ(data_lines(l), want);
+    EXPECT_EQ(static_cast<uint16_t>(status(bn)) & 0xE001, 0xA001);
+    EXPECT_EQ(gpib_write_string("Q", addr()), 0);
 }
 
 TEST_P(GpibTransfer, SerialPoll) {
@@ -370,6 +457,38 @@ TEST_P(GpibTransfer, SerialPoll) {
     dev->reply("R\n");
     char buf[4];
     EXPECT_EQ(gpib_read(addr(), buf, 3), 2);
+}
+
+// The poll's one-byte read ends on the EOS byte of whichever device was
+// addressed or configured last: it is the current setting, not the polled
+// device's.
+TEST_P(GpibTransfer, SerialPollReadsWithTheCurrentSettings) {
+    dev->set_status(0x01);  // with RQS: 0x41 'A'
+    struct Case {
+        uint8_t eos;
+        int eos_end;
+        uint16_t no_end;  // bit 0x0002 of the poll's status word
+    } cases[] = {{0x41, 1, 0}, {0x41, 0, GPIB_NO_END}, {0x01, 1, GPIB_NO_END}};
+    const auto poll = [&] {
+        gpib_board_status(handle());
+        dev->request_service();
+        int16_t sb = 0;
+        const uint16_t w = static_cast<uint16_t>(gpib_serial_poll(addr(), &sb));
+        EXPECT_EQ(sb, 0x41);
+        return w & GPIB_NO_END;
+    };
+    for (const Case& c : cases) {
+        gpib_configure(addr(7), 0x0A, c.eos, 1, 1, c.eos_end);
+        EXPECT_EQ(poll(), c.no_end) << int(c.eos) << " " << c.eos_end;
+    }
+    // Addressing the board's own address fails, but only after its settings
+    // were taken. (Board 1 has no word for it: 130 reads as -126.)
+    if (bn != 0) return;
+    gpib_configure(addr(30), 0x0A, 0x41, 1, 1, 1);
+    gpib_configure(addr(7), 0x0A, 0, 1, 1, 0);
+    char buf[4];
+    EXPECT_EQ(gpib_read(addr(30), buf, 3), -1);
+    EXPECT_EQ(poll(), 0);
 }
 
 TEST_P(GpibTransfer, SerialPollWhoseReadTimesOut) {
@@ -497,6 +616,68 @@ TEST_F(Gpib, DmaReadStraddlingA64KiBBoundary) {
     EXPECT_EQ(st.dma().count(1), 0xFFFF);
 }
 
+// Where the 64 KiB page boundary falls and where the reply ends decide the
+// chunks: each case reads into a buffer `before` bytes short of page 2.
+TEST_F(Gpib, DmaReadChunksAtPagesAndEnd) {
+    sim::ScriptedDevice dev(5);
+    b1->bus().attach(dev);
+    gpib_online(-2);
+    struct Case {
+        const char* what;
+        uint32_t before;
+        int count;
+        int reply;   // bytes the device sends, EOI on the last
+        int result;
+    } cases[] = {
+        {"one-byte second chunk", 16, 18, 30, 18},
+        {"one-byte second chunk, END on the final byte", 16, 18, 18, 18},
+        {"one-byte first chunk", 1, 5, 10, 5},
+        {"final byte alone in the next page", 16, 17, 20, 17},
+        {"END on the first chunk's last byte", 16, 40, 16, 16},
+        {"END on the only chunk's last byte", 0, 7, 6, 6},
+        {"END on the second chunk's last byte", 16, 40, 39, 39},
+    };
+    for (const Case& c : cases) {
+        gpib_board_status(-2);
+        dev.clear_output();
+        std::string data;
+        for (int i = 0; i < c.reply; ++i) data += static_cast<char>('A' + i % 26);
+        dev.reply(data);
+        std::vector<uint8_t> buf(64, '.');
+        st.dma_memory().place(buf.data(), buf.size(), 0x20000 - c.before);
+        EXPECT_EQ(gpib_read(105, buf.data(), c.count), c.result) << c.what;
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + c.result), data.substr(0, c.result)) << c.what;
+        if (c.result < c.count) {
+            EXPECT_EQ(buf[c.result], 0) << c.what;
+        }
+        EXPECT_EQ(status(1) & GPIB_NO_END, c.result < c.reply ? GPIB_NO_END : 0) << c.what;
+        EXPECT_EQ(dev.output_pending(), static_cast<size_t>(c.reply - c.result)) << c.what;
+        EXPECT_FALSE(st.dma().stopped_at_page_end(1)) << c.what;
+        st.dma_memory().unplace(buf.data());
+    }
+}
+
+// The largest count a transfer holds is 65535; an empty text writes nothing.
+TEST_F(Gpib, CountsOutsideATransfer) {
+    sim::ScriptedDevice dev(5);
+    b1->bus().attach(dev);
+    gpib_online(-2);
+    std::vector<char> buf(70000);
+    Lines l = traced([&] {
+        EXPECT_EQ(gpib_write(105, buf.data(), 65536), -1);
+        EXPECT_EQ(gpib_read(105, buf.data(), 65536), -1);
+        EXPECT_EQ(gpib_read(105, buf.data(), -1), -1);
+    });
+    EXPECT_TRUE(data_lines(l).empty());
+    EXPECT_LT(status(1), 0);
+    gpib_board_status(-2);
+    l = traced([&] { EXPECT_EQ(gpib_write_string("", 105), 0); });
+    const Lines want = {"gpib1 ATN 5E TAD 30 (board)", "gpib1 ATN 3F UNL", "gpib1 ATN 25 LAD 5"};
+    EXPECT_EQ(l, want);
+    EXPECT_EQ(status(1) & 0x8000, 0);
+    EXPECT_TRUE(dev.raw_messages().empty());
+}
+
 TEST_F(Gpib, DmaWriteStraddlingA64KiBBoundary) {
     sim::ScriptedDevice dev(5);
     b1->bus().attach(dev);
@@ -565,13 +746,24 @@ TEST_F(Gpib, BusTraceFileOfTheProgramStation) {
     plat::env_unset("MOSKSIMTRACE");
     std::FILE* f = std::fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
-    std::string text;
+    // Each line: the program time in seconds, then the event.
+    Lines events;
     char line[256];
-    while (std::fgets(line, sizeof line, f)) text += line;
+    while (std::fgets(line, sizeof line, f)) {
+        double t = -1;
+        int at = 0;
+        EXPECT_EQ(std::sscanf(line, "%lf %n", &t, &at), 1) << line;
+        EXPECT_GE(t, 0.0) << line;
+        std::string e = line + at;
+        if (!e.empty() && e.back() == '\n') e.pop_back();
+        events.push_back(e);
+    }
     std::fclose(f);
     std::remove(path.c_str());
-    EXPECT_NE(text.find(" gpib0 ATN 25 LAD 5\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" gpib0 DAT 0A LF EOI\n"), std::string::npos) << text;
+    const Lines want = {"gpib0 REN on", "gpib0 IFC", "gpib0 ATN 5E TAD 30 (board)", "gpib0 ATN 3F UNL",
+                        "gpib0 ATN 25 LAD 5", "gpib0 DAT 2A '*'", "gpib0 DAT 43 'C'",
+                        "gpib0 DAT 4C 'L'", "gpib0 DAT 53 'S'", "gpib0 DAT 0A LF EOI"};
+    EXPECT_EQ(events, want);
 }
 
 }  // namespace

@@ -62,21 +62,21 @@ int gpib_write_data(int board, const uint8_t* buf, int count) {
         }
     }
 
+    // The last data byte and the terminator all go out even when one of them
+    // finds no listener; the error shows in the status word at the end.
     const Current& cur = g_current;
     uint8_t final_byte = buf[count - 1];
     if (cur.append) {
-        if (!put_byte(s, final_byte)) return -1;
-        ++g_count;
+        if (put_byte(s, final_byte)) ++g_count;
         if (cur.terminator == 'N') {
-            if (!put_byte(s, 0x0D)) return -1;
+            put_byte(s, 0x0D);
             final_byte = 0x0A;
         } else {
             final_byte = cur.terminator;
         }
     }
     if (cur.eoi) wr(s, AUXMR, 0x06);
-    const bool ok = put_byte(s, final_byte);
-    if (ok && !cur.append) ++g_count;
+    if (put_byte(s, final_byte) && !cur.append) ++g_count;
 
     gpib_status(board);
     if (time_up()) s.status |= 0xC000;

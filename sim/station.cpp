@@ -83,9 +83,12 @@ uint8_t Station::in(uint16_t port) {
 
 void Station::out(uint16_t port, uint8_t value) {
     if (const uint16_t m = port_map_[port]) {
-        Board& b = *boards_[(m - 1) >> 3];
-        b.chip().write((m - 1) & 7, value);
-        pump(b);
+        // No byte comes in from the bus during a register write: a device
+        // takes far longer to answer a released handshake than the driver
+        // takes for its next write, so the mode and EOS register that follow
+        // a finish handshake or go-to-standby are in place for that byte. It
+        // comes at the next read.
+        boards_[(m - 1) >> 3]->chip().write((m - 1) & 7, value);
         return;
     }
     if (Dma8237::is_port(port)) {
