@@ -541,7 +541,10 @@ TEST_P(InterruptChoices, LeadToTheirState) {
     EXPECT_EQ(saw("7. FORWARD <NEXT TEST>"), c.state == 4);
     // LEAVE resets the bench and ends the program with the operator's code.
     EXPECT_EQ(only({"logsf"}).back(), "logsf 2");
-    EXPECT_FALSE(only({"init_instr"}).empty());
+    const auto last_menu = std::find_if(events.rbegin(), events.rend(), [](const std::string& e) {
+        return e.rfind("interrupt", 0) == 0;
+    });
+    EXPECT_NE(std::find(events.rbegin(), last_menu, std::string("init_instr")), last_menu);
     int asked = 0;
     for (const auto& screen : screens())
         if (screen.find("THESE ARE THE INTERRUPT SELECTIONS:") != std::string::npos) ++asked;
