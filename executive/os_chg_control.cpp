@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kLineMax = 62;
 constexpr int kChangeKey = 4;
 
+// A run-information field that nothing has set yet prints "NOT SET"; the
+// settings' display texts print as they stand.
 std::string or_not_set(const std::string& s) { return s.empty() ? "NOT SET" : s; }
 
 std::string line(const char* format, const std::string& a) {
@@ -83,7 +85,8 @@ void change_leep() {
         "  DON'T CHANGE", "  1", "  2", "  3", "  4", "  5", "  6", "  7", "  8", " 9", " 10"};
     int16_t c = ask("SELECT THE NEW VALUE FOR MOSKLEEP", items);
     if (c >= 1 && c <= 10) {
-        g_settings.leep = menu_value(items[c]);
+        // The item as it stands: the blanks keep the numbers right-aligned.
+        g_settings.leep = items[c];
         g_settings.trace_wait = c;
     }
 }
@@ -94,8 +97,8 @@ void change_trace() {
                                 " GOD",          " GLD", " OLD", " GOLD"};
     int16_t c = ask("SELECT THE NEW VALUE FOR MOSKTRACE", items);
     if (c < 1 || c >= static_cast<int16_t>(items.size())) return;
-    std::string value = menu_value(items[c]);
-    g_settings.trace = value;
+    const std::string value = menu_value(items[c]);
+    g_settings.trace = items[c];
     g_trace = TraceFlags{};
     if (value == "ON") {
         g_trace = TraceFlags{true, true, true, true};
@@ -134,12 +137,10 @@ Lines settings_lines() {
                      or_not_set(g_run.info[INFO_CONTROL_REVISION])));
     l.push_back(line("  SEQUENCE  : %-13s   SEQ. RCS : %s", or_not_set(g_run.sequence_display),
                      or_not_set(g_run.sequence_revision)));
-    l.push_back(line("  MOSKPRINT : %-13s * MOSKFAIL : %s", or_not_set(g_settings.print),
-                     or_not_set(g_settings.fail)));
-    l.push_back(line("* MOSKLOG   : %-13s * MOSKTRACE: %s", or_not_set(g_settings.log),
-                     or_not_set(g_settings.trace)));
-    l.push_back(line("* MOSKLEEP  : %-13s * MOSKHARDCOPY: %s", or_not_set(g_settings.leep),
-                     or_not_set(g_settings.hardcopy)));
+    l.push_back(line("  MOSKPRINT : %-13s * MOSKFAIL : %s", g_settings.print, g_settings.fail));
+    l.push_back(line("* MOSKLOG   : %-13s * MOSKTRACE: %s", g_settings.log, g_settings.trace));
+    l.push_back(
+        line("* MOSKLEEP  : %-13s * MOSKHARDCOPY: %s", g_settings.leep, g_settings.hardcopy));
     l.push_back(line("  PRINTER STATUS: %s", printer_status()));
     l.push_back("  ");
     return l;

@@ -72,7 +72,7 @@ TEST(SettingsScreen, LinesShowTheSettingsAndCutAtSixtyTwo) {
     g_run.info[INFO_CONTROL_REVISION] = "1.4";
     g_run.test_revision.clear();
     g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
-    g_settings.print = "NOT SET";
+    g_settings.print = "";  // MOSKPRINT set to nothing: shown as it is
     g_settings.fail = "ABORT";
     g_settings.log = "DEBUG";
     g_settings.trace = "GOL";
@@ -86,7 +86,7 @@ TEST(SettingsScreen, LinesShowTheSettingsAndCutAtSixtyTwo) {
     EXPECT_EQ(l[3], "  DALOG PATH: \\kovmosk\\VDX540\\B012345.DLF");
     EXPECT_EQ(l[4], "  TEST RCS  : NOT SET         CONTROL RCS  : 1.4          ");
     EXPECT_EQ(l[5], "  SEQUENCE  : VDX540.CAL      SEQ. RCS : 1.4");
-    EXPECT_EQ(l[6], "  MOSKPRINT : NOT SET       * MOSKFAIL : ABORT");
+    EXPECT_EQ(l[6], "  MOSKPRINT :               * MOSKFAIL : ABORT");
     EXPECT_EQ(l[7], "* MOSKLOG   : DEBUG         * MOSKTRACE: GOL");
     EXPECT_EQ(l[8].size(), 62u);
     EXPECT_EQ(l[8].substr(0, 40), "* MOSKLEEP  : 3             * MOSKHARDCO");
