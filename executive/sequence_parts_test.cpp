@@ -40,8 +40,12 @@ TEST(Dutlist, CountsTheDeviceLinesOfTheFileFoundFirst) {
     fs::path root = fs::temp_directory_path() / ("dutlist_" + std::to_string(::getpid()));
     fs::create_directories(root / "C" / "FILES");
     ::setenv("MOSKDRIVES", root.c_str(), 1);
+    // A line longer than a read buffer is still one line: the tail of a long
+    // note or comment is no device of its own.
+    const std::string note(150, 'x');
     std::ofstream(root / "C" / "FILES" / "dutlist")
-        << "# station devices\n\nVDX540 scope\n  VDX520\r\n   # old\nVDX510";
+        << "# station devices " << note << "\n\nVDX540 scope " << note
+        << "\n  VDX520\r\n   # old\nVDX510";
     g_moskfiles = "C:\\FILES";
     g_moskfiles_set = true;
     EXPECT_EQ(count_duts(), 3);

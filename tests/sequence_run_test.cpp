@@ -358,6 +358,20 @@ TEST_F(SequenceRun, WhatNextMenuReRunsRunsNextOrAborts) {
                  "logtf 0", "logsf 5", "logtf 2", "logsf 2"}));
 }
 
+TEST_F(SequenceRun, AbortFromASelectedListEndsTheSequenceInsteadOfAskingForAList) {
+    script["t1"] = {FAIL};
+    choose(1);
+    choose(3);  // SELECT TEST(S)
+    keys().text("C1,2\n");
+    keys().text("\n");  // APPLICATION TEST RETURNED ERROR
+    choose(3);          // ABORT SEQUENCE
+    choose(1);          // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(runs(), V{"run t1"});
+    EXPECT_EQ(states(), (V{"state 0", "state 1", "state 2", "state 3", "state 4", "state 5"}));
+    EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 2"}));
+}
+
 TEST_F(SequenceRun, TestWithoutRevisionIsLoggedAsFailed) {
     script["t4"] = {NO_REVISION};
     choose(1);
