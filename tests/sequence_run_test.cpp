@@ -372,6 +372,45 @@ TEST_F(SequenceRun, AbortFromASelectedListEndsTheSequenceInsteadOfAskingForAList
     EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 2"}));
 }
 
+// MOSKFAIL is the action of a plain run: a failed test asks, goes on, or
+// ends the sequence, and the LOOPING field stays empty in every case.
+struct FailModeCase {
+    const char* moskfail;
+    std::vector<std::string> runs;
+    bool asked;
+};
+void PrintTo(const FailModeCase& c, std::ostream* os) { *os << c.moskfail; }
+
+class FailModes : public SequenceRun, public ::testing::WithParamInterface<FailModeCase> {};
+
+TEST_P(FailModes, DecideWhatAFailedTestDoes) {
+    const FailModeCase& c = GetParam();
+    env("MOSKFAIL", c.moskfail);
+    script["t2"] = {FAIL};
+    choose(1);
+    choose(1);                                   // FULL, no loop specification
+    if (c.asked) keys().text("\n").text("\n");  // the error box, RUN NEXT TEST
+    choose(1);                                   // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(runs(), c.runs);
+    EXPECT_EQ(saw("WHAT DO YOU WANT TO DO NEXT?"), c.asked);
+    EXPECT_EQ(saw("APPLICATION TEST RETURNED ERROR"), c.asked);
+    EXPECT_EQ(loops, V(c.runs.size(), ""));
+    EXPECT_EQ(only({"logtf 0"}), V{"logtf 0"});  // t2, whatever follows
+    EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moskfail, FailModes,
+    ::testing::Values(FailModeCase{"ASK", {"run t1", "run t2", "run t3", "run t4", "run t5"}, true},
+                      FailModeCase{"CONTINUE",
+                                   {"run t1", "run t2", "run t3", "run t4", "run t5"},
+                                   false},
+                      FailModeCase{"ABORT", {"run t1", "run t2"}, false}),
+    [](const ::testing::TestParamInfo<FailModeCase>& info) {
+        return std::string(info.param.moskfail);
+    });
+
 TEST_F(SequenceRun, TestWithoutRevisionIsLoggedAsFailed) {
     script["t4"] = {NO_REVISION};
     choose(1);
