@@ -352,18 +352,33 @@ TEST_F(Station, StartScriptRunsTheInstalledTestInItsFolderWithTheSettings) {
     write_file(target / "test", probe(dir / "seen"));
     fs::permissions(target / "test", fs::perms::owner_all);
 
-    // Started from elsewhere, with stale settings in the environment.
-    const Outcome r = run((target / "ADJ540.sh").string(), dir, "",
-                      "GPIB1='PC2 1 5 87' TMODE=SF MOSKLOG=DEBUG MOSKDRIVES=/nowhere");
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(read_file(dir / "seen"), target.string() + "\n" +
-                                            "args=0\n"
-                                            "GPIB0=PC2A 1 7 0\n"
-                                            "GPIB1 unset\n"
-                                            "MOSKLOG=OFF\n"
-                                            "MOSKFILES=d:\\VDX540.ADJ\n"
-                                            "TMODE=M\n"
-                                            "MOSKDRIVES=" + drives.string() + "\n");
+    // Started from elsewhere with stale settings in the environment, and by
+    // a relative path with CDPATH exported (a cd that finds its folder
+    // through CDPATH prints it, which must not end up in the folder name).
+    struct Start {
+        std::string program;
+        fs::path cwd;
+        std::string env;
+    };
+    const Start starts[] = {
+        {(target / "ADJ540.sh").string(), dir,
+         "GPIB1='PC2 1 5 87' TMODE=SF MOSKLOG=DEBUG MOSKDRIVES=/nowhere"},
+        {"D/VDX540.ADJ/ADJ540.sh", drives, "CDPATH=. MOSKDRIVES=/nowhere"},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.program + " with " + s.env);
+        fs::remove(dir / "seen");
+        const Outcome r = run(s.program, s.cwd, "", s.env);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(read_file(dir / "seen"), target.string() + "\n" +
+                                                "args=0\n"
+                                                "GPIB0=PC2A 1 7 0\n"
+                                                "GPIB1 unset\n"
+                                                "MOSKLOG=OFF\n"
+                                                "MOSKFILES=d:\\VDX540.ADJ\n"
+                                                "TMODE=M\n"
+                                                "MOSKDRIVES=" + drives.string() + "\n");
+    }
 }
 
 #ifdef MOSK_MASTER_DISK
