@@ -1,6 +1,7 @@
 #include "control/cntl_interface.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -175,12 +176,48 @@ TEST_F(Control, VariablesByScope) {
     EXPECT_EQ(v.value, 2.0);
     // Variables of the other test are out of reach.
     EXPECT_EQ(CntlVar("minutes", &v, SCOPE_TEST), -1);
-    // A new test forgets the section of the previous one.
+    // Consulting a utility block between steps changes the test of scope 0
+    // only: the section, the step and the walk carry on where they were.
     ASSERT_EQ(CntlUtil("warm"), 0);
-    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), -1);
-    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO CURRENT SECTION BLOCK");
     ASSERT_EQ(CntlVar("minutes", &v, SCOPE_TEST), 0);
     EXPECT_EQ(v.value, 20.0);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_SECTION), 0);
+    EXPECT_EQ(v.value, 2.0);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_STEP), 0);
+    EXPECT_EQ(v.value, 4.0);
+    ASSERT_EQ(CntlNextStep(&s), &s);
+    EXPECT_EQ(s.step_number, -3);
+}
+
+TEST_F(Control, TablePositionOutlivesAnotherBegin) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    double d = 0;
+    ASSERT_EQ(CntlTabFirst("volts", &d), &d);
+    ASSERT_EQ(CntlUtil("warm"), 0);
+    ASSERT_EQ(CntlTabNext(&d), &d);
+    EXPECT_EQ(d, 0.2);
+}
+
+// A failing seek of the step walk shows the I/O error and posts the walk's
+// own message, which names no test.
+TEST_F(Control, NextStepSeekFailure) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    StepRecord s;
+    ASSERT_NE(CntlFirstStep("CH1", &s), nullptr);
+    const int fd = fileno(cntl_file());
+    const int saved = dup(fd);
+    ASSERT_GE(saved, 0);
+    ::close(fd);
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    const std::string posted = last_error();
+    ASSERT_EQ(dup2(saved, fd), fd);
+    ::close(saved);
+    EXPECT_EQ(posted, "CONTROL ERROR-> TEST OFFSET NOT FOUND");
+    // The walk is over: the next step position is gone.
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO MORE STEP");
 }
 
 TEST_F(Control, Texts) {
