@@ -34,7 +34,8 @@ TEST(HistogramAmplitude, FiveReadingsBelowFiveMillivoltsAndAboveOneVolt) {
     struct Case {
         double vdiv;
         size_t readings;
-    } cases[] = {{0.002, 5}, {0.00499, 5}, {0.005, 1}, {0.1, 1}, {1.0, 1}, {1.01, 5}, {5.0, 5}};
+    } cases[] = {{0.002, 5}, {0.00499, 5}, {0.005, 1}, {0.1, 1}, {1.0, 1}, {1.01, 5}, {5.0, 5},
+                 {-0.1, 5}};  // a scale below 5 mV however it came about
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vdiv);
         Dut dut;
