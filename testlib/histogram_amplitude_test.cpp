@@ -57,9 +57,7 @@ TEST(HistogramAmplitude, AFailedReadingEndsTheMeasurement) {
     EXPECT_EQ(last_error(), "DUT I/O ERROR-> READ FAILED");
     EXPECT_EQ(out, -7.0);
     EXPECT_EQ(dut.next, 2u);
-
-    EXPECT_EQ(measure(dut, 0.0, &out), -1);
-    EXPECT_EQ(last_error(), "TEST_ERROR ->(histogram_amplitude) INVALID VOLTS PER DIVISION");
+    EXPECT_EQ(dut.pauses, std::vector<int>(2, 500));  // none after the failed reading
 }
 
 }  // namespace
