@@ -141,9 +141,9 @@ int16_t begin_test(std::string_view label) {
         post("CONTROL ERROR-> TEST '" + std::string(label) + "' NOT FOUND");
         return -1;
     }
+    // The section, step and table positions stay: a procedure may consult a
+    // utility block between its steps and then walk on.
     g_test = node;
-    // Positions of the previous test do not belong to this one.
-    g_section = g_step = g_next = g_table = -1;
     return 0;
 }
 
@@ -406,7 +406,7 @@ StepRecord* CntlNextStep(StepRecord* step) {
     }
     Parse p;
     if (start_at(p, g_next) < 0) {
-        post(std::string("CONTROL ERROR-> ") + (g_test ? g_test->label : "") + " TEST OFFSET NOT FOUND");
+        post("CONTROL ERROR-> TEST OFFSET NOT FOUND");
         g_next = -1;
         return nullptr;
     }

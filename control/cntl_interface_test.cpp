@@ -1,7 +1,9 @@
 #include "control/cntl_interface.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,12 +177,48 @@ TEST_F(Control, VariablesByScope) {
     EXPECT_EQ(v.value, 2.0);
     // Variables of the other test are out of reach.
     EXPECT_EQ(CntlVar("minutes", &v, SCOPE_TEST), -1);
-    // A new test forgets the section of the previous one.
+    // Consulting a utility block between steps changes the test of scope 0
+    // only: the section, the step and the walk carry on where they were.
     ASSERT_EQ(CntlUtil("warm"), 0);
-    EXPECT_EQ(CntlVar("gain", &v, SCOPE_SECTION), -1);
-    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO CURRENT SECTION BLOCK");
     ASSERT_EQ(CntlVar("minutes", &v, SCOPE_TEST), 0);
     EXPECT_EQ(v.value, 20.0);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_SECTION), 0);
+    EXPECT_EQ(v.value, 2.0);
+    ASSERT_EQ(CntlVar("gain", &v, SCOPE_STEP), 0);
+    EXPECT_EQ(v.value, 4.0);
+    ASSERT_EQ(CntlNextStep(&s), &s);
+    EXPECT_EQ(s.step_number, -3);
+}
+
+TEST_F(Control, TablePositionOutlivesAnotherBegin) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    double d = 0;
+    ASSERT_EQ(CntlTabFirst("volts", &d), &d);
+    ASSERT_EQ(CntlUtil("warm"), 0);
+    ASSERT_EQ(CntlTabNext(&d), &d);
+    EXPECT_EQ(d, 0.2);
+}
+
+// A failing seek of the step walk shows the I/O error and posts the walk's
+// own message, which names no test.
+TEST_F(Control, NextStepSeekFailure) {
+    open();
+    ASSERT_EQ(CntlBegin("dcgain"), 0);
+    StepRecord s;
+    ASSERT_NE(CntlFirstStep("CH1", &s), nullptr);
+    const int fd = fileno(cntl_file());
+    const int saved = dup(fd);
+    ASSERT_GE(saved, 0);
+    ::close(fd);
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    const std::string posted = last_error();
+    ASSERT_EQ(dup2(saved, fd), fd);
+    ::close(saved);
+    EXPECT_EQ(posted, "CONTROL ERROR-> TEST OFFSET NOT FOUND");
+    // The walk is over: the next step position is gone.
+    EXPECT_EQ(CntlNextStep(&s), nullptr);
+    EXPECT_EQ(last_error(), "CONTROL ERROR-> NO MORE STEP");
 }
 
 TEST_F(Control, Texts) {
@@ -458,6 +496,154 @@ TEST_F(Control, StationControlFileIsConsistent) {
         const int16_t n = get_test(seq, &tests, &funcs);
         ASSERT_GT(n, 0) << seq << ": " << last_error();
         for (int k = 0; k < n; ++k) EXPECT_EQ(CntlUtil(tests[k]), 0) << seq << " " << tests[k];
+    }
+}
+
+// What a procedure reads, by level: "V:name" a variable, "T:name" a text,
+// "T4:name" a text of at least four lines.
+struct ControlNeeds {
+    const char* function;
+    bool has_sections;
+    bool reports_cal_status;  // a member of a calibration group
+    std::vector<std::string> test, section, step;
+};
+
+const ControlNeeds kNeeds[] = {
+    {"cold_start", true, false, {"T:HELPTOPIC", "V:WARMUP_TIME"}, {}, {"V:SPC_CAL_STAT"}},
+    {"spc", true, false, {"T:HELPTOPIC"}, {}, {"V:SPC_CAL_STAT", "V:SPC_CAL_TIMEOUT"}},
+    {"cvr_calibration", true, true,
+     {"T:HELPTOPIC", "T:ACQMODE", "T:MF_SET", "T:FAILWARN", "T:PSSETUP", "T:PSSETUP2", "V:DAC_NUMBER",
+      "V:CVR_VOLTAGE", "V:CHANNEL", "V:CLIP_LEVEL", "V:DEFAULT_CVR_GAIN", "V:CVR_CAL_ADDR",
+      "V:CVR_CAL_STATUS"},
+     {},
+     {"V:DAC_START_LOW", "V:DAC_START_HIGH", "V:DAC_VOLT_RANGE", "V:VOLTSPERDIV"}},
+    {"lf_cal", true, true, {"T:HELPTOPIC", "V:FC_START", "V:TOP_START", "V:LEN"}, {"T:CONNECT"},
+     {"V:DACNUMBER", "V:ADDRESS", "V:OFFSET", "T:DUT_SETUP"}},
+    {"dc_gains", true, false, {"T:HELPTOPIC", "T:DUT_SET", "V:ACQ_DELAY", "V:SEC_STEP_OFFSET"},
+     {"T:TIMEPERDIV", "V:DC_RANGE", "T:CHANNELS"}, {"T4:VARS"}},
+    {"temperature_set", false, false, {"T:HELPTOPIC", "V:CAL_TEMP"}, {}, {}},
+    {"dc_balances", true, false, {"T:HELPTOPIC", "T:DUT_SET", "V:SEC_STEP_OFFSET"}, {"T:TIMEPERDIV", "T:CHANNELS"},
+     {"T4:VARS"}},
+    {"offset_accuracy", true, false, {"T:HELPTOPIC", "T:MF_SET", "V:SEC_STEP_OFFSET"}, {"T:CHANNELS"},
+     {"V:VOLTSPERDIV", "V:OFFSET"}},
+    {"random_noise", true, false,
+     {"T:HELPTOPIC", "V:SEC_STEP_OFFSET", "V:RECORDLENGTH", "T:ACQMODE", "T:PP_OR_RMS"}, {"T:CHANNELS"},
+     {"T:COUPLING", "T:IMPEDANCE", "T:BANDWIDTH", "V:VOLTSPERDIV", "V:TIMEBASE"}},
+};
+
+// Empty when the item is there, else the lookup's message.
+std::string missing(const std::string& item, int16_t scope) {
+    const size_t colon = item.find(':');
+    const std::string kind = item.substr(0, colon), name = item.substr(colon + 1);
+    if (kind == "V") {
+        VariableRecord v;
+        return CntlVar(name, &v, scope) == 0 ? "" : last_error();
+    }
+    TextList list = nullptr;
+    const int16_t n = CntlMText(name, &list, scope);
+    if (n < 0) return last_error();
+    if (kind == "T4" && n < 4) return name + " has " + std::to_string(n) + " lines";
+    return "";
+}
+
+std::vector<std::string> copy_list(TextList list) {
+    std::vector<std::string> out;
+    for (; list && *list; ++list) out.emplace_back(*list);
+    return out;
+}
+
+std::string read_station_file() {
+    std::FILE* f = std::fopen(MOSK_SOURCE_DIR "/station/VDX540.CON", "rb");
+    std::string text;
+    if (!f) return text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+// Every test of the station's sequences holds what its procedure reads, at
+// the level it reads it, and so do the utility blocks of every run.
+TEST_F(Control, StationControlFileHoldsWhatTheProceduresRead) {
+    open(read_station_file());
+    TextList names = nullptr;
+    const std::vector<std::string> sequences = copy_list(get_proc(&names) > 0 ? names : nullptr);
+    ASSERT_FALSE(sequences.empty()) << last_error();
+
+    EXPECT_EQ(CntlUtil("ERROR_LOG"), 0) << last_error();
+    if (CntlUtil("ERROR_LOG") == 0) {
+        for (const char* item : {"T:OK_LOG_ERRORS", "T:OK_DIAG_ERRORS"}) EXPECT_EQ(missing(item, SCOPE_TEST), "");
+    }
+
+    for (const auto& seq : sequences) {
+        g_run.sequence_name = seq;
+        TextList tests = nullptr, funcs = nullptr;
+        ASSERT_GT(get_test(seq, &tests, &funcs), 0) << seq;
+        const std::vector<std::string> test_names = copy_list(tests), functions = copy_list(funcs);
+
+        // Turn-on: the sequence's section and the limits of its first step.
+        ASSERT_EQ(CntlUtil("SETUP_DUT"), 0);
+        for (const char* item : {"T:HELPTOPIC", "T:REC_LENGTHS", "T:SHIP_REV"})
+            EXPECT_EQ(missing(item, SCOPE_TEST), "") << seq;
+        StepRecord s;
+        ASSERT_NE(CntlFirstUtil(seq, &s), nullptr) << seq << ": " << last_error();
+        EXPECT_LT(s.absolute[0], s.absolute[1]) << seq;
+        for (const char* item : {"T:OPER_WARMUP", "T:ENTER_TEMP"}) EXPECT_EQ(missing(item, SCOPE_SECTION), "") << seq;
+        for (const char* item : {"T:CONNECT_PWR", "T:CONNECT_SM", "T:TURN_ON", "V:HUMIDITY"})
+            EXPECT_EQ(missing(item, SCOPE_STEP), "") << seq;
+
+        auto needs_of = [&](const std::string& test) -> const ControlNeeds* {
+            const auto at = std::find(test_names.begin(), test_names.end(), test);
+            if (at == test_names.end()) return nullptr;
+            for (const auto& n : kNeeds)
+                if (functions[static_cast<size_t>(at - test_names.begin())] == n.function) return &n;
+            return nullptr;
+        };
+
+        // Calibration groups name tests of this sequence whose procedures
+        // report a calibration status, or the group never completes.
+        ASSERT_EQ(CntlUtil("CAL_START"), 0);
+        for (const char* item : {"T:NV_RAM_SWITCH"}) EXPECT_EQ(missing(item, SCOPE_TEST), "") << seq;
+        TextList groups = nullptr;
+        ASSERT_GT(CntlMText(seq, &groups, SCOPE_TEST), 0) << seq;
+        for (const auto& group : copy_list(groups)) {
+            if (group == "NONE") continue;
+            ASSERT_NE(CntlFirstUtil(group, &s), nullptr) << group << ": " << last_error();
+            EXPECT_EQ(missing("V:CALSTATUS_ADDR", SCOPE_STEP), "") << group;
+            TextList members = nullptr;
+            ASSERT_GT(CntlMText("TEST_NAMES", &members, SCOPE_STEP), 0) << group;
+            for (const auto& member : copy_list(members)) {
+                const ControlNeeds* n = needs_of(member);
+                EXPECT_TRUE(n && n->reports_cal_status)
+                    << group << " names " << member << ", which " << seq << " does not run as a calibration";
+            }
+        }
+
+        for (size_t t = 0; t < test_names.size(); ++t) {
+            const std::string where = seq + "/" + test_names[t];
+            const ControlNeeds* needs = needs_of(test_names[t]);
+            ASSERT_NE(needs, nullptr) << where << " runs " << functions[t];
+            ASSERT_EQ(CntlUtil(test_names[t]), 0) << where;
+            for (const auto& item : needs->test) EXPECT_EQ(missing(item, SCOPE_TEST), "") << where;
+            if (!needs->has_sections) continue;
+            TextList sections = nullptr;
+            ASSERT_GT(CntlMText("SECTIONS", &sections, SCOPE_TEST), 0) << where;
+            for (const auto& section : copy_list(sections)) {
+                ASSERT_NE(CntlFirstUtil(section, &s), nullptr) << where << "/" << section << ": " << last_error();
+                for (const auto& item : needs->section)
+                    EXPECT_EQ(missing(item, SCOPE_SECTION), "") << where << "/" << section;
+                do {
+                    const std::string at = where + "/" + section + " step " + std::to_string(s.step_number);
+                    EXPECT_NE(s.units, nullptr) << at << " has no limits for " << seq;
+                    for (const auto& item : needs->step) EXPECT_EQ(missing(item, SCOPE_STEP), "") << at;
+                    if (functions[t] == "cvr_calibration") {
+                        const std::string name = s.step_name ? s.step_name : "";
+                        EXPECT_TRUE(name.find("X100") != std::string::npos || name.find("X10") != std::string::npos ||
+                                    name.find("X1 ") != std::string::npos)
+                            << at << ": no range in '" << name << "'";
+                    }
+                } while (CntlNextStep(&s));
+            }
+        }
     }
 }
 

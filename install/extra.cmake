@@ -25,6 +25,8 @@ function(mosk_install_tests_need_master_disk)
     add_dependencies(install_tests master_disk)
     target_compile_definitions(install_tests PRIVATE
       MOSK_MASTER_DISK="${MOSK_MASTER_DISK}")
+    # The terminal tests' tmux session, shared with the tests of test.
+    target_include_directories(install_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
 endfunction()
 cmake_language(DEFER CALL mosk_install_tests_need_master_disk)

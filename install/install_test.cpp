@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/tmux_session.h"
 
 namespace fs = std::filesystem;
 
@@ -352,18 +355,33 @@ TEST_F(Station, StartScriptRunsTheInstalledTestInItsFolderWithTheSettings) {
     write_file(target / "test", probe(dir / "seen"));
     fs::permissions(target / "test", fs::perms::owner_all);
 
-    // Started from elsewhere, with stale settings in the environment.
-    const Outcome r = run((target / "ADJ540.sh").string(), dir, "",
-                      "GPIB1='PC2 1 5 87' TMODE=SF MOSKLOG=DEBUG MOSKDRIVES=/nowhere");
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(read_file(dir / "seen"), target.string() + "\n" +
-                                            "args=0\n"
-                                            "GPIB0=PC2A 1 7 0\n"
-                                            "GPIB1 unset\n"
-                                            "MOSKLOG=OFF\n"
-                                            "MOSKFILES=d:\\VDX540.ADJ\n"
-                                            "TMODE=M\n"
-                                            "MOSKDRIVES=" + drives.string() + "\n");
+    // Started from elsewhere with stale settings in the environment, and by
+    // a relative path with CDPATH exported (a cd that finds its folder
+    // through CDPATH prints it, which must not end up in the folder name).
+    struct Start {
+        std::string program;
+        fs::path cwd;
+        std::string env;
+    };
+    const Start starts[] = {
+        {(target / "ADJ540.sh").string(), dir,
+         "GPIB1='PC2 1 5 87' TMODE=SF MOSKLOG=DEBUG MOSKDRIVES=/nowhere"},
+        {"D/VDX540.ADJ/ADJ540.sh", drives, "CDPATH=. MOSKDRIVES=/nowhere"},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.program + " with " + s.env);
+        fs::remove(dir / "seen");
+        const Outcome r = run(s.program, s.cwd, "", s.env);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(read_file(dir / "seen"), target.string() + "\n" +
+                                                "args=0\n"
+                                                "GPIB0=PC2A 1 7 0\n"
+                                                "GPIB1 unset\n"
+                                                "MOSKLOG=OFF\n"
+                                                "MOSKFILES=d:\\VDX540.ADJ\n"
+                                                "TMODE=M\n"
+                                                "MOSKDRIVES=" + drives.string() + "\n");
+    }
 }
 
 #ifdef MOSK_MASTER_DISK
@@ -394,6 +412,119 @@ TEST_F(Station, BuiltMasterDiskHoldsStationDataAndTestAndInstalls) {
     write_file(target / "test", probe(dir / "seen"));
     EXPECT_EQ(run((target / "ADJ540.sh").string(), drives, "").status, 3);
     EXPECT_EQ(read_file(dir / "seen").substr(0, target.string().size() + 1), target.string() + "\n");
+}
+
+// The running process whose program is `exe`, or 0.
+pid_t process_of(const fs::path& exe) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const fs::path p = fs::read_symlink(e.path() / "exe", ec);
+        if (!ec && p == exe) return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
+// NAME=value entries of a process's environment.
+std::map<std::string, std::string> environment_of(pid_t pid) {
+    std::map<std::string, std::string> env;
+    std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/environ"));
+    for (std::string entry; std::getline(in, entry, '\0');) {
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    return env;
+}
+
+// The master disk installed onto drive D of a fresh drive tree, and the start
+// script run in an 80 x 25 terminal without USER: the real test starts in the
+// installed folder in manual-adjustment mode and works from the installed
+// station files up to the sequence menu. The drive tree holds nothing else,
+// so every station file it reads comes from the installed folder.
+TEST_F(Station, InstalledStationStartsTestInManualAdjustmentMode) {
+    if (!mosk_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const fs::path disk = MOSK_MASTER_DISK;
+    ASSERT_TRUE(fs::is_regular_file(disk / "VDX540.ADJ" / "VDX540.CON"))
+        << "no master disk in " << disk << ": build the master_disk target";
+    fs::remove_all(drives / "C");
+    ASSERT_EQ(run((disk / "install").string(), disk, "d\n1\n").status, 0);
+    const fs::path target = drives / "D" / "VDX540.ADJ";
+
+    // The sequences the installed control file names, in order.
+    std::vector<std::string> sequences;
+    const std::string con = read_file(target / "VDX540.CON");
+    const std::regex seq_def(R"(SEQUENCE\s*=\s*(\w+))");
+    for (std::sregex_iterator it(con.begin(), con.end(), seq_def), end; it != end; ++it)
+        sequences.push_back((*it)[1]);
+    ASSERT_FALSE(sequences.empty()) << con;
+
+    const fs::path status = dir / "status";
+    const std::string script =
+        "cd " + quote(dir.string()) + " && env -u USER -u TMODE -u MOSKFILES -u MOSKLOG" +
+        " HOME=" + quote(dir.string()) + " XDG_DATA_HOME=" + quote(dir.string()) +
+        " MOSKSIM=" + quote((dir / "sim").string()) + " MOSKDRIVES=/nowhere " +
+        quote((target / "ADJ540.sh").string()) + "; echo $? > " + quote(status.string() + ".tmp") +
+        "; mv " + quote(status.string() + ".tmp") + " " + quote(status.string()) +
+        "; exec sleep 600";
+    mosk_test::TmuxSession term("install");
+    ASSERT_TRUE(term.start(script));
+
+    ASSERT_TRUE(term.wait_text("Enter your name or that of your organization.")) << term.screen();
+    const pid_t pid = process_of(fs::canonical(target / "test"));
+    ASSERT_NE(pid, 0) << "the installed test is not running";
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), target);
+    std::map<std::string, std::string> env = environment_of(pid);
+    EXPECT_EQ(env["TMODE"], "M");
+    EXPECT_EQ(env["MOSKFILES"], "d:\\VDX540.ADJ");
+    EXPECT_EQ(env["MOSKLOG"], "OFF");
+    EXPECT_EQ(env["MOSKDRIVES"], drives.string());
+    EXPECT_EQ(env["GPIB0"], "PC2 1 5 87");
+    EXPECT_EQ(env.count("USER"), 0u);
+
+    term.text("tech");
+    term.key("Enter");
+    ASSERT_TRUE(term.wait_text("USER NAME: TECH")) << term.screen();
+
+    // RETURN goes on from each box on the way (a piece of the station not
+    // built yet says so in one) until `screen_wanted` shows.
+    auto reach = [&](const std::string& screen_wanted) {
+        for (int box = 0; box < 8; ++box) {
+            if (!term.wait_for([&](const std::string& s) {
+                    return s.find(screen_wanted) != std::string::npos ||
+                           s.find("PRESS RETURN KEY TO CONTINUE") != std::string::npos;
+                }))
+                return false;
+            const std::string s = term.screen();
+            if (s.find(screen_wanted) != std::string::npos) return true;
+            term.key("Enter");
+            term.wait_for([&](const std::string& now) { return now != s; }, 5);
+        }
+        return false;
+    };
+    ASSERT_TRUE(reach("Verify date/time")) << term.screen();
+    EXPECT_NE(term.screen().find("PC Date:"), std::string::npos) << term.screen();
+    term.key("Enter");
+    ASSERT_TRUE(reach("PLEASE SELECT SEQUENCE TO EXECUTE")) << term.screen();
+    const std::string menu = term.screen();
+    EXPECT_NE(menu.find("DUT NAME : VDX540"), std::string::npos) << menu;
+    size_t at = 0;
+    for (size_t i = 0; i < sequences.size(); ++i) {
+        const std::string entry = std::to_string(i + 1) + "." + sequences[i] + " ";
+        at = menu.find(entry, at);
+        EXPECT_NE(at, std::string::npos) << entry << "\n" << menu;
+    }
+
+    // LEAVE ends test, and the script hands on its exit status.
+    term.key("F2");
+    ASSERT_TRUE(term.wait_text("LEAVE <GOOD BYE>")) << term.screen();
+    term.text("4");
+    term.key("Enter");
+    ASSERT_TRUE(term.wait_for([&](const std::string& s) {
+        if (s.find("PRESS RETURN KEY TO CONTINUE") != std::string::npos) term.key("Enter");
+        return fs::exists(status);
+    })) << term.screen();
+    EXPECT_EQ(read_file(status), "0\n");
 }
 #endif
 

@@ -16,7 +16,7 @@ int enob_fit(const int16_t* samples, int b, int n, EnobResult* out, double guess
     // A residual of exactly zero would make the bits infinite: no real record
     // fits that well, so it is refused rather than reported.
     if (rec.residual == 0.0) {
-        post_error("ENOB_FIT: Residual is zero, effective bits undefined");
+        post_error("enob_fit: Residual is zero, effective bits undefined");
         return -1;
     }
     const double scale = std::ldexp(1.0, b);
@@ -46,12 +46,11 @@ int enob_analyze(const int16_t* samples, int n, EnobResult* out, int w, double g
     int16_t top = w == 1 ? -128 : -32768;
     int16_t bottom = w == 1 ? 127 : 32767;
     for (int k = 0; k < n; ++k) {
-        // The fitted point as a 16-bit value (kept inside the 16-bit range),
-        // the residual in 16-bit arithmetic.
-        double p = std::trunc(m * std::cos(wstep * k - phi) + c);
-        if (p > 32767.0) p = 32767.0;
-        if (p < -32768.0) p = -32768.0;
-        fitted[k] = static_cast<int16_t>(p);
+        // The fitted point as a 16-bit value and the residual in 16-bit
+        // arithmetic, both modulo 2^16: where the fit runs past full scale
+        // (a clipped peak) the wrapped point still gives the true residual.
+        const double p = std::trunc(m * std::cos(wstep * k - phi) + c);
+        fitted[k] = static_cast<int16_t>(static_cast<int32_t>(std::fmod(p, 65536.0)));
         const auto r = static_cast<int16_t>(fitted[k] - samples[k]);
         if (r > top) top = r;
         if (r < bottom) bottom = r;

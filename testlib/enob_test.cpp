@@ -114,12 +114,43 @@ TEST_F(EnobTest, PeakResidualKeepsTheSignOfTheLargerExtreme) {
     }
 }
 
+TEST_F(EnobTest, PeakResidualWhereTheFitRunsPastFullScale) {
+    // A 16-bit sine whose positive peaks are cut off at 32767: the fitted
+    // sine runs a few hundred counts past full scale there, and those points
+    // hold the largest residual. In 16-bit arithmetic the fitted point wraps
+    // and the residual comes out right; pinning the fitted point at 32767
+    // would lose it.
+    const Sine sine{10000, 37.123, 33000.0, 40.0, 300.0, 0.0, 16, 3};
+    const auto y = make_sine(sine);
+    EnobResult r;
+    ASSERT_EQ(enob_analyze(y.data(), sine.n, &r, 2, sine.cycles), 0);
+
+    // The residuals in wide arithmetic, and what they would be with the
+    // fitted point held inside the 16-bit range.
+    double widest = 0.0, held = 0.0, highest_fit = -1e9;
+    for (int k = 0; k < sine.n; ++k) {
+        const double p = std::trunc(r.magnitude * std::cos(r.frequency * 2.0 * fixtures::kPi / sine.n * k -
+                                                           r.phase * 0.017453292) +
+                                    r.offset);
+        highest_fit = std::fmax(highest_fit, p);
+        const double res = p - y[static_cast<size_t>(k)];
+        const double res_held = std::fmin(p, 32767.0) - y[static_cast<size_t>(k)];
+        if (std::fabs(res) > std::fabs(widest) || (std::fabs(res) == std::fabs(widest) && res > 0)) widest = res;
+        if (std::fabs(res_held) > std::fabs(held) || (std::fabs(res_held) == std::fabs(held) && res_held > 0))
+            held = res_held;
+    }
+    ASSERT_GT(highest_fit, 32867.0);  // the fit does leave the range
+    ASSERT_GT(widest, 100.0);
+    ASSERT_NE(widest, held);
+    EXPECT_EQ(r.peak_residual, widest);
+}
+
 TEST_F(EnobTest, Failures) {
     EnobResult r;
     // A record without any residual has no finite effective bits.
     const std::vector<int16_t> zero(1000, 0);
     EXPECT_EQ(enob_analyze(zero.data(), 1000, &r, 1, 10.0), -1);
-    EXPECT_EQ(last_error(), "ENOB_FIT: Residual is zero, effective bits undefined");
+    EXPECT_EQ(last_error(), "enob_fit: Residual is zero, effective bits undefined");
 
     const auto y = make_sine({1000, 10.0, 100.0, 0.0, 0.0, 0.5, 8, 1});
     EXPECT_EQ(enob_analyze(y.data(), 1000, &r, 1, 0.01), -1);

@@ -220,7 +220,11 @@ bool have_avx() {
 }
 #endif
 
+int g_max_lanes = 4;
+
 }  // namespace
+
+void fft_max_lanes(int lanes) { g_max_lanes = lanes; }
 
 int fft(float* re, float* im, int n) {
     // Only powers of two: any other size would take the butterflies past the
@@ -240,7 +244,7 @@ int fft(float* re, float* im, int n) {
         const double* wc = &tw.c[static_cast<size_t>(e - 1)];
         const double* ws = &tw.s[static_cast<size_t>(e - 1)];
 #if defined(MOSK_FFT_AVX)
-        if (n >= 8 && have_avx()) {
+        if (n >= 8 && g_max_lanes >= 4 && have_avx()) {
             if (e == 1)
                 stage1_avx(re, im, n, wc[0], ws[0]);
             else if (e == 2)
@@ -251,11 +255,11 @@ int fft(float* re, float* im, int n) {
         }
 #endif
 #if defined(__SSE2__)
-        if (e == 1 && n >= 4) {
+        if (g_max_lanes >= 2 && e == 1 && n >= 4) {
             stage1_sse2(re, im, n, wc[0], ws[0]);
             continue;
         }
-        if (e >= 2) {
+        if (g_max_lanes >= 2 && e >= 2) {
             stage_sse2(re, im, n, e, wc, ws);
             continue;
         }

@@ -11,5 +11,11 @@
 // arrays untouched.
 int fft(float* re, float* im, int n);
 
+// Widest butterfly kernel fft may use: 4 (four lanes, where the processor has
+// AVX), 2 (two lanes) or 1 (one butterfly at a time). Every width gives the
+// same bits; the setting lets each kernel be checked against the others on
+// one machine. The default is 4.
+void fft_max_lanes(int lanes);
+
 // Magnitude and angle in degrees (0 <= angle < 360 up to rounding) of (x, y).
 void to_polar(double x, double y, double* magnitude, double* angle);

@@ -58,17 +58,24 @@ std::vector<float> record(int n, unsigned seed) {
 
 TEST(Fft, OutputBitsEqualThePlainTransform) {
     // Sizes up to 2^16, several inputs each; im starts with garbage, which the
-    // transform must clear.
-    for (int n = 1; n <= 65536; n *= 2) {
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            std::vector<float> re1 = record(n, seed), im1(static_cast<size_t>(n), 12345.0f);
-            std::vector<float> re2 = re1, im2 = im1;
-            EXPECT_EQ(fft(re1.data(), im1.data(), n), n);
-            plain_fft(re2.data(), im2.data(), n);
-            ASSERT_EQ(std::memcmp(re1.data(), re2.data(), sizeof(float) * re1.size()), 0) << "re, n = " << n;
-            ASSERT_EQ(std::memcmp(im1.data(), im2.data(), sizeof(float) * im1.size()), 0) << "im, n = " << n;
+    // transform must clear. Every kernel width, so the two-lane kernels are
+    // checked on a machine that would otherwise take the four-lane ones.
+    for (int lanes : {4, 2, 1}) {
+        fft_max_lanes(lanes);
+        for (int n = 1; n <= 65536; n *= 2) {
+            for (unsigned seed = 1; seed <= 3; ++seed) {
+                std::vector<float> re1 = record(n, seed), im1(static_cast<size_t>(n), 12345.0f);
+                std::vector<float> re2 = re1, im2 = im1;
+                EXPECT_EQ(fft(re1.data(), im1.data(), n), n);
+                plain_fft(re2.data(), im2.data(), n);
+                ASSERT_EQ(std::memcmp(re1.data(), re2.data(), sizeof(float) * re1.size()), 0)
+                    << "re, n = " << n << ", lanes " << lanes;
+                ASSERT_EQ(std::memcmp(im1.data(), im2.data(), sizeof(float) * im1.size()), 0)
+                    << "im, n = " << n << ", lanes " << lanes;
+            }
         }
     }
+    fft_max_lanes(4);
 }
 
 TEST(Fft, RefusesSizesThatAreNotPowersOfTwo) {

@@ -1,19 +1,12 @@
 #include "testlib/histogram_amplitude.h"
 
 #include <cctype>
-#include <cmath>
 #include <string>
 
-#include "executive/os_err.h"
 #include "testlib/dut_helpers.h"
-#include "testlib/testmalloc.h"
 
 int histogram_amplitude_with(double vdiv, double* out, const std::function<int(double*)>& read_rms,
                              const std::function<void(int)>& pause) {
-    if (!(vdiv > 0.0) || !std::isfinite(vdiv)) {
-        test_error("histogram_amplitude", "INVALID VOLTS PER DIVISION");
-        return -1;
-    }
     const int readings = (vdiv < 0.005 || vdiv > 1.0) ? 5 : 1;
     double rms = 0.0;
     for (int k = 0; k < readings; ++k) {

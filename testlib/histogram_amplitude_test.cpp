@@ -34,7 +34,8 @@ TEST(HistogramAmplitude, FiveReadingsBelowFiveMillivoltsAndAboveOneVolt) {
     struct Case {
         double vdiv;
         size_t readings;
-    } cases[] = {{0.002, 5}, {0.00499, 5}, {0.005, 1}, {0.1, 1}, {1.0, 1}, {1.01, 5}, {5.0, 5}};
+    } cases[] = {{0.002, 5}, {0.00499, 5}, {0.005, 1}, {0.1, 1}, {1.0, 1}, {1.01, 5}, {5.0, 5},
+                 {-0.1, 5}};  // a scale below 5 mV however it came about
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vdiv);
         Dut dut;
@@ -57,9 +58,7 @@ TEST(HistogramAmplitude, AFailedReadingEndsTheMeasurement) {
     EXPECT_EQ(last_error(), "DUT I/O ERROR-> READ FAILED");
     EXPECT_EQ(out, -7.0);
     EXPECT_EQ(dut.next, 2u);
-
-    EXPECT_EQ(measure(dut, 0.0, &out), -1);
-    EXPECT_EQ(last_error(), "TEST_ERROR ->(histogram_amplitude) INVALID VOLTS PER DIVISION");
+    EXPECT_EQ(dut.pauses, std::vector<int>(2, 500));  // none after the failed reading
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ TEST(LuDecomp, SingularMatricesGiveTheSingularValue) {
     a[1][1] = 0.0;
     lu_decomp(1, a, &cond, work, ipvt);
     EXPECT_EQ(cond, 1e32);
+
+    // Orders the fixed arrays cannot hold are refused the same way.
+    for (int n : {0, -1, kLuMax + 1}) {
+        cond = 0;
+        lu_decomp(n, a, &cond, work, ipvt);
+        EXPECT_EQ(cond, 1e32) << n;
+    }
 }
 
 TEST(LuDecomp, OneByOneAndDiagonalSystems) {

@@ -36,7 +36,7 @@ int pulse_parameters(int16_t* y, int n, int bw, PulseResult* out, double dmax, d
         post_error(kBadScale);
         return -1;
     }
-    if (n < 2) {
+    if (n < 1) {  // no points: no levels, and nothing to range-check
         post_error(kNoLevels);
         return -1;
     }

@@ -159,6 +159,28 @@ TEST_F(PulseTest, DataTouchingTheRangeLimitsFails) {
     }
 }
 
+TEST_F(PulseTest, RecordsTooShortForAStep) {
+    // One point is range-checked like any record before it is found to hold
+    // no levels; an empty record has nothing to check.
+    struct Case {
+        std::vector<int16_t> y;
+        const char* text;
+    } cases[] = {
+        {{32600}, "TEST ERROR(pulsemeasure) DATA OUT OF RANGE "},
+        {{-32512}, "TEST ERROR(pulsemeasure) DATA OUT OF RANGE "},
+        {{500}, "TEST ERROR (pulsemeasure) No Top or Base Level"},
+        {{}, "TEST ERROR (pulsemeasure) No Top or Base Level"},
+    };
+    for (Case& c : cases) {
+        PulseResult out;
+        clear_error();
+        EXPECT_EQ(pulse_parameters(c.y.data(), static_cast<int>(c.y.size()), 128, &out, 10e-9, 0.0, 2, kYmu, kXin),
+                  -1);
+        EXPECT_EQ(last_error(), c.text) << c.y.size();
+    }
+    for (int i = 0; i < kTestMemMax; ++i) ASSERT_NE(testmalloc(4), nullptr);
+}
+
 TEST_F(PulseTest, UndefinedStepsFailWithTheirText) {
     struct Case {
         const char* what;
@@ -169,6 +191,10 @@ TEST_F(PulseTest, UndefinedStepsFailWithTheirText) {
     } cases[] = {
         {"a jump from one point to the next", shaped(500, 0, {10, 10}, 498, 1000), 1, 10e-9, 0.0, 1e-3,
          "TEST ERROR (pulsemeasure) Rise Time Error"},
+        // 10 % at 100.5 counts: I at the dip to 100, Q at 101, the same
+        // half count, so the slope would be a division by zero.
+        {"a rise of one count across the 10 % level", shaped(300, 0, {101, 100, 101}, 697, 1005), 1, 10e-9, 0.0,
+         1e-3, "TEST ERROR (pulsemeasure) Rise Time Error"},
         {"a flat record", std::vector<int16_t>(1000, 300), 1, 10e-9, 0.0, 1e-3,
          "TEST ERROR (pulsemeasure) No Top or Base Level"},
         {"only the first point and the 10 % crossing reach the top",

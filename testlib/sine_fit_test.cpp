@@ -107,6 +107,29 @@ TEST_F(SineFitTest, FrequenciesNearZeroOrNyquistFailWithTheirText) {
     }
 }
 
+TEST_F(SineFitTest, UndefinedFoldedFrequencyFails) {
+    // No points, or a frequency that is not a number: the folded frequency
+    // is undefined, and the fit must fail instead of returning NaN as a fit.
+    const auto y = make_sine({1000, 10.0, 100.0, 0.0, 0.0, 0.0, 8, 1});
+    struct Case {
+        int n;
+        double guess;
+    } cases[] = {{0, 3.0}, {1000, std::nan("")}, {1000, HUGE_VAL}};
+    for (const Case& c : cases) {
+        SineFit rec;
+        rec.points = c.n;
+        double m = 0, p = 0;
+        clear_error();
+        EXPECT_EQ(sine_fit(&rec, &m, &p, y.data(), c.guess), -1) << c.n << " " << c.guess;
+        EXPECT_EQ(last_error().rfind("CHK_FIT: Freq too close to 0 or nyquist: F = ", 0), 0u) << last_error();
+        EXPECT_NE(last_error().find("nan"), std::string::npos) << last_error();
+        EXPECT_EQ(rec.frequency, 0.0);
+        EXPECT_EQ(rec.cos_coef, 0.0);
+        EXPECT_EQ(rec.sin_coef, 0.0);
+        EXPECT_EQ(rec.residual, 0.0);
+    }
+}
+
 TEST_F(SineFitTest, IllConditionedNormalEquationsFail) {
     // Just outside the 0.022-cycle band of a 4-point record the cos column is
     // almost the constant one: the matrix is built and its condition stops
@@ -170,6 +193,27 @@ TEST_F(SineFitTest, SpectralEstimateAndInitialStep) {
     }
     // Every block the estimate took was given back.
     for (int i = 0; i < kTestMemMax; ++i) ASSERT_NE(testmalloc(4), nullptr);
+}
+
+TEST_F(SineFitTest, SpectralEstimateAtTheEdgesOfTheBand) {
+    // Three points take a 2-point transform: the bin above the peak is the
+    // constant term again (cleared), so the estimate is the peak bin itself.
+    // A whole-cycle sine at the Nyquist frequency of an 8-point record has no
+    // room to search (0 cycles off over 0 from the edge).
+    struct Case {
+        std::vector<int16_t> y;
+        double estimate, step;
+    } cases[] = {
+        {{0, 100, 0}, 1.5, 0.00199},
+        {{100, -100, 100, -100, 100, -100, 100, -100}, 4.0, 0.00199},
+    };
+    for (const Case& c : cases) {
+        double step = -1, mag = 0, phase = 0;
+        EXPECT_NEAR(FIT_LO(static_cast<int>(c.y.size()), c.y.data(), &step, &mag, &phase), c.estimate, 1e-6)
+            << c.y.size();
+        EXPECT_EQ(step, c.step) << c.y.size();
+        EXPECT_NEAR(mag, 100.0 * (c.y.size() == 3 ? 1 : 8), 1e-3) << c.y.size();
+    }
 }
 
 TEST_F(SineFitTest, SpectralEstimateFailures) {
