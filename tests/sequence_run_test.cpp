@@ -485,6 +485,17 @@ TEST_F(SequenceRun, FunctionNameMustMatchTheCatalogueExactly) {
     EXPECT_TRUE(only({"setup_dut"}).empty());
 }
 
+TEST_F(SequenceRun, SequenceWithoutRevisionEndsTheProgram) {
+    file("VDX540.CON", R"(CONTROL ( IDENTIFY ( NAME "VDX540.CON" )
+      SEQUENCE = CAL ( t1 = cvr_calibration ) TEST = t1 ( ) ))");
+    keys().text("\n");  // the box; then the program ends without another question
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(saw("MOSK ERROR-> CAN'T FIND SEQUENCE VERSIONNUMBER"));
+    EXPECT_TRUE(g_run.sequence_revision.empty());
+    EXPECT_TRUE(only({"setup_dut"}).empty());
+    EXPECT_EQ(only({"logtf", "logsf"}), (V{"logtf 3", "logsf 3"}));
+}
+
 TEST_F(SequenceRun, BuiltInDeviceTableWhenThereIsNoDutlist) {
     std::filesystem::remove(drives.host("KOVMOSK/FILES/dutlist"));
     SequenceRecord seq;
