@@ -1,5 +1,5 @@
 // State 4: runs the tests of the test list, pass after pass, and asks what to
-// do next when the loop specification says so.
+// do next when the loop criteria says so.
 #include "executive/os_run_proc.h"
 
 #include <string>

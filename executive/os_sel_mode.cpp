@@ -1,4 +1,4 @@
-// State 2, starting a sequence: run mode, loop specification, test status,
+// State 2, starting a sequence: run mode, loop criteria, test status,
 // the device's start hook and the data-log sequence header.
 #include "executive/os_sel_mode.h"
 
@@ -21,23 +21,23 @@ LoopSpec g_loop_spec;
 int16_t TestMode = -1;
 std::vector<uint8_t> TestStatus;
 
-std::optional<std::string> looping_text(const LoopSpec& spec, int16_t fail_mode, int16_t pass) {
-    if (spec.count == 1 && spec.condition == -1 && spec.action == fail_mode) return std::nullopt;
+std::optional<std::string> looping_text(const LoopSpec& loop, int16_t fail_mode, int16_t pass) {
+    if (loop.count == 1 && loop.condition == -1 && loop.action == fail_mode) return std::nullopt;
     char buf[64];
-    if (spec.count < 0) {
+    if (loop.count < 0) {
         if (pass == 0)
             std::snprintf(buf, sizeof buf, "INFINITE");
         else
             std::snprintf(buf, sizeof buf, "%d OF INF. ", pass);
     } else if (pass == 0) {
-        std::snprintf(buf, sizeof buf, "%d", spec.count);
+        std::snprintf(buf, sizeof buf, "%d", loop.count);
     } else {
-        std::snprintf(buf, sizeof buf, "%d OF %d", pass, spec.count);
+        std::snprintf(buf, sizeof buf, "%d OF %d", pass, loop.count);
     }
     std::string text = buf;
-    if (spec.action != 1) {
-        text += spec.action == 2 ? ", ABORT ON " : ", ASK ON ";
-        text += spec.condition == 0 ? "PASS" : "FAIL";
+    if (loop.action != 1) {
+        text += loop.action == 2 ? ", ABORT ON " : ", ASK ON ";
+        text += loop.condition == 0 ? "PASS" : "FAIL";
     }
     return text;
 }
@@ -56,10 +56,10 @@ void show_looping(int16_t pass) {
 }
 
 namespace {
-void store_loop(const LoopSpec& spec) {
+void store_loop(const LoopSpec& loop) {
     {
         plat::CriticalGuard guard;
-        g_loop_spec = spec;
+        g_loop_spec = loop;
     }
     show_looping(0);
 }

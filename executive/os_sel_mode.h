@@ -1,4 +1,4 @@
-// Starting a sequence: the run mode, the loop specification and the status
+// Starting a sequence: the run mode, the loop criteria and the status
 // byte of every test.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "console/menu.h"
 
-// The run's loop specification (the list entry's "*" may store a new one).
+// The run's loop criteria (the list entry's "*" may store a new one).
 extern LoopSpec g_loop_spec;
 
 // Run mode as last chosen: 0 FULL, 1 PARTIAL, 2 SELECT (-1 before the first
@@ -24,9 +24,9 @@ extern std::vector<uint8_t> TestStatus;
 void reset_mode_state();
 
 // The LOOPING header text for `pass` (0 before the first pass), or nothing
-// when the specification is the plain default (one pass, action FailMode on
+// when the criteria are the plain default (one pass, action FailMode on
 // a failure).
-std::optional<std::string> looping_text(const LoopSpec& spec, int16_t fail_mode, int16_t pass);
+std::optional<std::string> looping_text(const LoopSpec& loop, int16_t fail_mode, int16_t pass);
 // Makes the console's list entry use the run's FailMode, LoopSpec and help.
 void install_menu_hooks();
 // Shows the run's loop state in the LOOPING header field (erases the field

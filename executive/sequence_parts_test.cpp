@@ -96,7 +96,7 @@ TEST(TestList, ExpandsNumbersAndRangesInTheirOwnDirection) {
 
 TEST(Looping, HeaderTextBeforeAndDuringTheRun) {
     struct Case {
-        LoopSpec spec;
+        LoopSpec loop;
         int16_t fail_mode;
         int16_t pass;
         std::optional<std::string> text;
@@ -114,8 +114,8 @@ TEST(Looping, HeaderTextBeforeAndDuringTheRun) {
         {{-1, -1, 1}, 1, 3, "3 OF INF. "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(looping_text(c.spec, c.fail_mode, c.pass), c.text)
-            << c.spec.count << " " << c.spec.condition << " " << c.spec.action << " pass "
+        EXPECT_EQ(looping_text(c.loop, c.fail_mode, c.pass), c.text)
+            << c.loop.count << " " << c.loop.condition << " " << c.loop.action << " pass "
             << c.pass;
 }
 

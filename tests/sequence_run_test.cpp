@@ -1,5 +1,5 @@
 // The operator's walk through the executive's states: device type, sequence,
-// run mode and loop specification, test selection, the run with its
+// run mode and loop criteria, test selection, the run with its
 // what-next menu, the sequence-completed menu and the interrupt menu. The
 // whole executive runs on the in-memory screen with scripted keys; the test
 // procedures, the unit's hooks and the data log are this file's own, so the
@@ -388,7 +388,7 @@ TEST_P(FailModes, DecideWhatAFailedTestDoes) {
     env("MOSKFAIL", c.moskfail);
     script["t2"] = {FAIL};
     choose(1);
-    choose(1);                                   // FULL, no loop specification
+    choose(1);                                   // FULL, no loop criteria
     if (c.asked) keys().text("\n").text("\n");  // the error box, RUN NEXT TEST
     choose(1);                                   // LEAVE
     EXPECT_EQ(run(), 0);
