@@ -9,76 +9,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 
 #include "tests/drive_tree.h"
+#include "tests/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Quotes a word for sh.
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-std::string run_output(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-class Tmux {
-public:
-    Tmux() : socket_("mosk-term-" + std::to_string(::getpid())) {}
-    ~Tmux() { std::system((tmux() + " kill-server >/dev/null 2>&1").c_str()); }
-
-    void start(const std::string& shell_command) {
-        const std::string cmd = tmux() + " -f /dev/null new-session -d -x 80 -y 25 -s t " +
-                                quoted(shell_command);
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-    std::string screen() const { return run_output(tmux() + " capture-pane -p -t t 2>/dev/null"); }
-    // tmux key names ("Enter", "C-c", "F2") or literal text.
-    void keys(const std::string& k) const {
-        std::system((tmux() + " send-keys -t t " + k + " >/dev/null 2>&1").c_str());
-    }
-    void text(const std::string& t) const {
-        std::system((tmux() + " send-keys -t t -l " + quoted(t) + " >/dev/null 2>&1").c_str());
-    }
-    // Polls the screen until `ok` holds or the deadline passes.
-    bool wait_for(const std::function<bool(const std::string&)>& ok, int seconds = 20) const {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            if (ok(screen())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return false;
-    }
-    bool wait_text(const std::string& text, int seconds = 20) const {
-        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
-                        seconds);
-    }
-
-private:
-    std::string tmux() const { return "tmux -L " + socket_; }
-    std::string socket_;
-};
+using mosk_test::have_tmux;
+using mosk_test::sh_quoted;
 
 bool has(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
@@ -100,15 +43,15 @@ TEST(Terminal, FrameNameDeviceInterruptAndLeave) {
 
     // The terminal's settings before and after the run, and the exit status.
     const std::string script =
-        "stty -g > " + quoted((out / "before").string()) + "; env -u USER" +
-        " MOSKDRIVES=" + quoted(drives.root().string()) + " MOSKFILES=" +
-        quoted("C:\\KOVMOSK\\FILES") + " MOSKSIM=" + quoted((drives.root() / "sim").string()) +
-        " " + quoted(program) + "; echo $? > " + quoted((out / "status.tmp").string()) +
-        "; stty -g > " + quoted((out / "after").string()) + "; mv " +
-        quoted((out / "status.tmp").string()) + " " + quoted((out / "status").string()) +
+        "stty -g > " + sh_quoted((out / "before").string()) + "; env -u USER" +
+        " MOSKDRIVES=" + sh_quoted(drives.root().string()) + " MOSKFILES=" +
+        sh_quoted("C:\\KOVMOSK\\FILES") + " MOSKSIM=" + sh_quoted((drives.root() / "sim").string()) +
+        " " + sh_quoted(program) + "; echo $? > " + sh_quoted((out / "status.tmp").string()) +
+        "; stty -g > " + sh_quoted((out / "after").string()) + "; mv " +
+        sh_quoted((out / "status.tmp").string()) + " " + sh_quoted((out / "status").string()) +
         "; exec sleep 600";
-    Tmux term;
-    term.start(script);
+    mosk_test::TmuxSession term("term");
+    ASSERT_TRUE(term.start(script)) << script;
 
     // The frame, the header fields and the soft keys.
     ASSERT_TRUE(term.wait_text("Enter your name or that of your organization.")) << term.screen();
@@ -119,7 +62,7 @@ TEST(Terminal, FrameNameDeviceInterruptAndLeave) {
         EXPECT_TRUE(has(first, t)) << t << "\n" << first;
 
     term.text("tech");
-    term.keys("Enter");
+    term.key("Enter");
     ASSERT_TRUE(term.wait_text("USER NAME: TECH")) << term.screen();
 
     // Start-up may stop at boxes (a system error of a missing piece, the
@@ -139,7 +82,7 @@ TEST(Terminal, FrameNameDeviceInterruptAndLeave) {
             reached = true;
         } else {
             if (has(s, "MOSK SYSTEM ERROR")) std::printf("start-up box:\n%s", s.c_str());
-            term.keys("Enter");
+            term.key("Enter");
             // Wait until that box has gone before looking again.
             term.wait_for([&](const std::string& now) { return now != s; }, 5);
         }
@@ -148,25 +91,25 @@ TEST(Terminal, FrameNameDeviceInterruptAndLeave) {
 
     // Ctrl-C leads to the interrupt menu; RETURN <RE-RUN> goes back.
     auto interrupt_menu = [&] { return term.wait_text("THESE ARE THE INTERRUPT SELECTIONS:"); };
-    term.keys("C-c");
+    term.key("C-c");
     ASSERT_TRUE(interrupt_menu()) << term.screen();
     EXPECT_TRUE(has(term.screen(), "LEAVE <GOOD BYE>"));
     term.text("1");
-    term.keys("Enter");
+    term.key("Enter");
     ASSERT_TRUE(term.wait_for([](const std::string& s) {
         return !has(s, "THESE ARE THE INTERRUPT SELECTIONS:");
     })) << term.screen();
 
     // So does F2; LEAVE ends the program.
-    term.keys("F2");
+    term.key("F2");
     ASSERT_TRUE(interrupt_menu()) << term.screen();
     term.text("4");
-    term.keys("Enter");
+    term.key("Enter");
     const fs::path status = out / "status";
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (!fs::exists(status) && Clock::now() < end) {
         // Closing down may show a box of its own.
-        if (has(term.screen(), "PRESS RETURN KEY TO CONTINUE")) term.keys("Enter");
+        if (has(term.screen(), "PRESS RETURN KEY TO CONTINUE")) term.key("Enter");
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     ASSERT_TRUE(fs::exists(status)) << term.screen();
