@@ -317,6 +317,17 @@ std::unique_ptr<Terminal> open_terminal(std::string& error) {
         return nullptr;
     }
     set_term(scr);
+    // A terminal that cannot move its cursor (TERM=dumb, a printing
+    // terminal) would show the screen as one long stream of characters.
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    if (!cup || cup == reinterpret_cast<const char*>(-1)) {
+        error = "cannot use this terminal (TERM=" +
+                std::string(std::getenv("TERM") ? std::getenv("TERM") : "") +
+                "): it cannot move its cursor";
+        endwin();
+        delscreen(scr);
+        return nullptr;
+    }
     if (::LINES < ROWS || ::COLS < plat::wk::COLS) {
         char buf[160];
         std::snprintf(buf, sizeof buf,
