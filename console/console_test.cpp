@@ -170,6 +170,16 @@ TEST_F(ConsoleTest, AskStringEditsAndLimitsTheText) {
     EXPECT_EQ(beep_count() - before, 1);
 }
 
+TEST_F(ConsoleTest, AskStringKeepsTextPastedInOneBurst) {
+    // The first key wakes the waiting prompt; the rest of the paste is
+    // already there when it looks again, as a terminal delivers it.
+    const std::string pasted = "SN-0123456789-ABCDEFGHIJKLMNOP";
+    keys->add(pasted[0]);
+    for (size_t i = 1; i < pasted.size(); ++i) keys->add_ahead(pasted[i]);
+    keys->add_ahead(plat::keys::RETURN);
+    EXPECT_EQ(ask_string("Enter DUT Serial Number"), pasted);
+}
+
 TEST_F(ConsoleTest, AskStringEchoesAfterThePrompt) {
     keys->text("ab");
     plat::set_key_end_handler([] {

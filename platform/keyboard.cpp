@@ -27,6 +27,8 @@ int16_t g_help_key = 0;
 KeySource* g_source = nullptr;
 std::unique_ptr<ScriptedKeys> g_script;
 void (*g_end_handler)() = nullptr;
+// kbd_read is checking for a break.
+bool g_reading = false;
 
 // Reads standard input byte by byte (a pipe or a file).
 class StreamKeys : public KeySource {
@@ -69,6 +71,7 @@ void put_buffer(int code) {
 }
 
 void poll_hook() {
+    if (g_reading) return;
     if (g_source && g_source->costly_poll()) {
         static auto last = std::chrono::steady_clock::time_point{};
         const auto now = std::chrono::steady_clock::now();
@@ -210,8 +213,18 @@ void kbd_flush() {
 
 int kbd_read() {
     for (;;) {
-        break_check();
-        if (!g_installed) kbd_poll();
+        // While the program waits for a key it takes the keys one by one as
+        // they come; the break check must not drain the source into the
+        // buffer here, or text pasted in one burst would lose every character
+        // past the fifteenth.
+        g_reading = true;
+        try {
+            break_check();
+        } catch (...) {
+            g_reading = false;
+            throw;
+        }
+        g_reading = false;
         if (!g_buffer.empty()) {
             const int k = g_buffer.front();
             g_buffer.pop_front();

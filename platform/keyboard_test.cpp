@@ -117,6 +117,18 @@ TEST_F(KeyboardTest, TypeaheadIsFlushedAndTheBufferHoldsFifteenKeys) {
     EXPECT_FALSE(plat::kbd_hit());
 }
 
+TEST_F(KeyboardTest, AWaitingReadTakesABurstOfKeysWithoutLosingAny) {
+    // Keys that come in one burst while the program waits (pasted text) are
+    // read in order, F2 among them breaking where it stands.
+    keys->add('a');
+    for (int i = 1; i < 25; ++i) keys->add_ahead('a' + i);
+    keys->add_ahead(plat::keys::F2);
+    keys->add_ahead('z');
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(plat::kbd_read(), 'a' + i) << i;
+    EXPECT_THROW(plat::kbd_read(), plat::Break);
+    EXPECT_EQ(plat::kbd_read(), 'z');
+}
+
 TEST(KeyboardDeathTest, ReadingPastTheScriptFailsLoudly) {
     EXPECT_DEATH(
         {

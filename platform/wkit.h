@@ -123,5 +123,9 @@ struct TermColour {
 TermColour term_colour(uint8_t attr);
 // A key read from the terminal as the keyboard's raw key event; -1 drops it.
 int terminal_key_to_raw(int curses_key);
+// Alt with a key, which a terminal sends as Escape and the key: the
+// PC's key without a character for it (Alt-A is kExtended + 30), or -1 when
+// the PC had none (the combination is then dropped).
+int alt_key_to_raw(int ch);
 
 }  // namespace plat::wk

@@ -232,6 +232,18 @@ bool terminal_gone() {
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// After Escape and `intro` ('[' or 'O'): reads the rest of a control sequence
+// that is already there. False when nothing follows (Alt-[ or Alt-O).
+bool unknown_sequence(int intro) {
+    wtimeout(stdscr, 0);
+    int c = wgetch(stdscr);
+    if (c == ERR) return false;
+    if (intro == 'O') return true;  // one character after the introducer
+    // Parameters and intermediates, then one final character.
+    for (int n = 0; n < 32 && c != ERR && !(c >= 0x40 && c <= 0x7e); ++n) c = wgetch(stdscr);
+    return true;
+}
+
 int TerminalKeys::next(bool wait) {
     if (!g_terminal) return -1;
     wtimeout(stdscr, wait ? 50 : 0);
@@ -248,6 +260,32 @@ int TerminalKeys::next(bool wait) {
             repaint();
             if (!wait) continue;
             return -1;
+        }
+        if (k == keys::ESCAPE) {
+            // A terminal sends Alt and a key as Escape followed at once by
+            // that key; the PC gave such a combination as one key without a
+            // character. Escape alone has nothing right behind it.
+            wtimeout(stdscr, 0);
+            const int next = wgetch(stdscr);
+            wtimeout(stdscr, wait ? 50 : 0);
+            if (next != ERR) {
+                if ((next == '[' || next == 'O') && unknown_sequence(next)) {
+                    // A key the terminal description does not name (Ctrl
+                    // with a cursor key, say): dropped whole, not typed as
+                    // the characters of its sequence.
+                    wtimeout(stdscr, wait ? 50 : 0);
+                    if (!wait) continue;
+                    return -1;
+                }
+                const int alt = alt_key_to_raw(next);
+                if (alt >= 0) return alt;
+                if (next > 32 && next < 127) {
+                    if (!wait) continue;
+                    return -1;
+                }
+                ungetch(next);
+            }
+            return keys::ESCAPE;
         }
         const int raw = terminal_key_to_raw(k);
         if (raw >= 0) return raw;
@@ -296,6 +334,25 @@ int terminal_key_to_raw(int k) {
     return -1;
 }
 
+int alt_key_to_raw(int ch) {
+    // PC scan codes of the letter rows, and of Alt with the top row.
+    static constexpr char kRows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+    if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+    if (ch >= 'a' && ch <= 'z') {
+        for (int i = 0; i < static_cast<int>(sizeof kRows) - 1; ++i)
+            if (kRows[i] == ch) return kExtended + 16 + i;
+    }
+    if (ch >= '1' && ch <= '9') return kExtended + 120 + (ch - '1');
+    if (ch == '0') return kExtended + 129;
+    if (ch == '-') return kExtended + 130;
+    if (ch == '=') return kExtended + 131;
+    if (ch == ' ') return ' ';  // Alt with the space bar gave a blank
+    if (ch == '\r' || ch == '\n') return kExtended + 28;
+    if (ch == 127 || ch == 8) return kExtended + 14;
+    if (ch == '\t') return kExtended + 165;
+    return -1;
+}
+
 namespace detail {
 
 std::unique_ptr<Terminal> open_terminal(std::string& error) {
@@ -317,6 +374,17 @@ std::unique_ptr<Terminal> open_terminal(std::string& error) {
         return nullptr;
     }
     set_term(scr);
+    // A terminal that cannot move its cursor (TERM=dumb, a printing
+    // terminal) would show the screen as one long stream of characters.
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    if (!cup || cup == reinterpret_cast<const char*>(-1)) {
+        error = "cannot use this terminal (TERM=" +
+                std::string(std::getenv("TERM") ? std::getenv("TERM") : "") +
+                "): it cannot move its cursor";
+        endwin();
+        delscreen(scr);
+        return nullptr;
+    }
     if (::LINES < ROWS || ::COLS < plat::wk::COLS) {
         char buf[160];
         std::snprintf(buf, sizeof buf,

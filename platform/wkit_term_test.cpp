@@ -104,19 +104,33 @@ TEST(TerminalBackend, LineDrawingWithoutUnicodeAndReturnKey) {
     EXPECT_EQ(t.result(), "PROBE KEY 10\n");
 }
 
-TEST(TerminalBackend, SmallTerminalGetsAMessage) {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string sock = "mosk_probe_small_" + std::to_string(::getpid());
+// Runs the probe in a terminal of the given size and settings; what the
+// terminal shows once the probe has ended, with its exit status.
+std::string refused_run(const std::string& size, const std::string& env, const std::string& tag) {
+    const std::string sock = "mosk_probe_" + tag + "_" + std::to_string(::getpid());
     const std::string probe = MOSK_BINARY_DIR "/bin/wkit_term_probe";
-    run("env -u TMUX tmux -L " + sock + " -f /dev/null new-session -d -x 70 -y 20 "
-        "'env TERM=screen " + probe + " /dev/null; echo status=$?; sleep 30'");
+    run("env -u TMUX tmux -L " + sock + " -f /dev/null new-session -d " + size + " "
+        "'env " + env + " " + probe + " /dev/null; echo status=$?; sleep 30'");
     std::string s;
     for (int i = 0; i < 100 && s.find("status=") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s = run("tmux -L " + sock + " capture-pane -p -J -t 0");
     }
     run("tmux -L " + sock + " kill-server 2>/dev/null");
+    return s;
+}
+
+TEST(TerminalBackend, SmallTerminalGetsAMessage) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string s = refused_run("-x 70 -y 20", "TERM=screen", "small");
     EXPECT_NE(s.find("at least 80 columns and 25"), std::string::npos) << s;
+    EXPECT_NE(s.find("status=1"), std::string::npos) << s;
+}
+
+TEST(TerminalBackend, TerminalThatCannotMoveItsCursorGetsAMessage) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string s = refused_run("-x 80 -y 25", "TERM=dumb", "dumb");
+    EXPECT_NE(s.find("cannot use this terminal (TERM=dumb)"), std::string::npos) << s;
     EXPECT_NE(s.find("status=1"), std::string::npos) << s;
 }
 

@@ -181,4 +181,19 @@ TEST(TerminalMapping, KeysAsRawKeyEvents) {
     EXPECT_EQ(wk::terminal_key_to_raw(KEY_MOUSE), -1);
 }
 
+TEST(TerminalMapping, AltKeysAsThePcKeysWithoutACharacter) {
+    const struct {
+        int ch;
+        int raw;
+    } cases[] = {
+        {'q', plat::kExtended + 16}, {'p', plat::kExtended + 25}, {'a', plat::kExtended + 30},
+        {'l', plat::kExtended + 38}, {'z', plat::kExtended + 44}, {'m', plat::kExtended + 50},
+        {'P', plat::kExtended + 25}, {'1', plat::kExtended + 120}, {'0', plat::kExtended + 129},
+        {'=', plat::kExtended + 131}, {';', -1},                  {'[', -1},
+        {'\r', plat::kExtended + 28}, {127, plat::kExtended + 14},  {' ', ' '},
+        {27, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wk::alt_key_to_raw(c.ch), c.raw) << char(c.ch);
+}
+
 }  // namespace
