@@ -98,7 +98,7 @@ int16_t find_keyword(std::string_view word) {
     return -1;
 }
 
-int16_t next_token(int16_t* cls, int16_t* value, char* text, int16_t* line, std::FILE* file,
+int16_t next_token(int16_t* cls, int16_t* value, char* text, int32_t* line, std::FILE* file,
                    bool first) {
     if (first) g_look = get(file);
     int c = g_look;

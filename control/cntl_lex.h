@@ -49,7 +49,7 @@ constexpr int TOKEN_BUF = TOKEN_MAX + 2;
 // (after every seek). Returns 0, or -1 after posting the error with the line.
 // The one character of look-ahead is shared by every file read with it, so
 // only one file can be tokenised at a time.
-int16_t next_token(int16_t* cls, int16_t* value, char* text, int16_t* line, std::FILE* file,
+int16_t next_token(int16_t* cls, int16_t* value, char* text, int32_t* line, std::FILE* file,
                    bool first);
 
 // Keyword index of `word` (any case, any prefix of three or more letters), or -1.

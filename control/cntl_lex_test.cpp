@@ -15,7 +15,7 @@ namespace {
 // "(", ")", ",", "=", "EOF", or "ERR:<message>".
 struct Lexed {
     std::vector<std::string> tokens;
-    int16_t line = 1;
+    int32_t line = 1;
 };
 
 std::string show(const CntlLex& lex) {

@@ -13,7 +13,7 @@
 ControlIndex g_test_index;
 ControlIndex g_seq_index;
 
-void line_error(int16_t line, const char* message) {
+void line_error(int32_t line, const char* message) {
     if (!message) return;
     char buf[128];
     std::snprintf(buf, sizeof buf, "CONTROL ERROR-> LINE (%d) -  %s", line, message);
@@ -87,7 +87,7 @@ int16_t find_label(const char* text) {
     return -1;
 }
 
-int16_t add_label(const char* text, int16_t kind, int16_t line) {
+int16_t add_label(const char* text, int16_t kind, int32_t line) {
     if (g_labels.level < 0) {
         post_error("CONTROL ERROR-> STRING AT AN INVALID LEVEL");
         return -1;

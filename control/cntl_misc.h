@@ -12,7 +12,7 @@ struct CntlLex {
     int16_t cls = TOK_EOF;
     int16_t value = 0;
     char text[TOKEN_BUF] = {};
-    int16_t line = 1;
+    int32_t line = 1;  // a generated control file runs past 32767 lines
     std::FILE* file = nullptr;
 
     int16_t next(bool first = false) { return next_token(&cls, &value, text, &line, file, first); }
@@ -21,7 +21,7 @@ struct CntlLex {
 };
 
 // Posts "CONTROL ERROR-> LINE (<line>) -  <message>"; nothing when `message` is null.
-void line_error(int16_t line, const char* message);
+void line_error(int32_t line, const char* message);
 
 // Reads on from the current token (normally the "(" of a block) up to the
 // ")" that closes the block, which becomes the current token. 0, or -1 at a
@@ -58,7 +58,7 @@ const LabelTable& label_table();
 int16_t label_hash(const char* text);
 void init_labels();
 // 0, or -1 after posting (duplicate at this level and kind, table full).
-int16_t add_label(const char* text, int16_t kind, int16_t line);
+int16_t add_label(const char* text, int16_t kind, int32_t line);
 // Index of the most recent entry with exactly this text, or -1.
 int16_t find_label(const char* text);
 // Removes the current level's labels and lowers the level (not below 0).

@@ -215,6 +215,18 @@ TEST_F(ParseEnv, FirstErrorStopsWithItsMessage) {
     for (const auto& c : cases) EXPECT_EQ(index_pass(c.text), c.want) << c.text;
 }
 
+// A long (generated) control file names the line of its error as it stands,
+// past the 32767 lines a 16-bit count would hold; a duplicate label, which
+// takes its line from the label, too.
+TEST_F(ParseEnv, ErrorLinesOfALongFile) {
+    const std::string lines(40000, '\n');
+    EXPECT_EQ(index_pass(lines + "CONTROL ( ) x"), line_msg(40001, "EXPECTED EOF"));
+    EXPECT_EQ(index_pass("CONTROL ( TEST = a ( SEC = s ( ) " + lines + "SEC = s ( ) ) )"),
+              line_msg(40001, "DUPLICATE LABEL"));
+    EXPECT_EQ(index_pass(std::string(70000, '\n') + "CONTROL ( ) x"),
+              line_msg(70001, "EXPECTED EOF"));
+}
+
 TEST_F(ParseEnv, LabelsInScopeMustFitTheTable) {
     // 299 tests and one more label inside a test still fit; a 300th test
     // with a variable does not.
