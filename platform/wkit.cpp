@@ -89,8 +89,20 @@ int init_screen() {
     if (g_open) return 0;
     g_error.clear();
     Backend b = g_wanted;
-    if (b == Backend::Auto)
-        b = (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ? Backend::Terminal : Backend::Memory;
+    if (b == Backend::Auto) {
+        const bool keys_from_terminal = isatty(STDIN_FILENO);
+        const bool screen_on_terminal = isatty(STDOUT_FILENO);
+        // Keys from the terminal with the screen going elsewhere would leave
+        // the operator answering prompts nobody can see, the terminal
+        // echoing the keys and sending function keys as characters.
+        if (keys_from_terminal && !screen_on_terminal) {
+            g_error =
+                "the station's screen needs a terminal, but standard output is not one "
+                "(keys can be given on standard input instead)";
+            return -1;
+        }
+        b = keys_from_terminal ? Backend::Terminal : Backend::Memory;
+    }
     clear_display();
     if (b == Backend::Terminal) {
         g_term = detail::open_terminal(g_error);

@@ -106,11 +106,12 @@ TEST(TerminalBackend, LineDrawingWithoutUnicodeAndReturnKey) {
 
 // Runs the probe in a terminal of the given size and settings; what the
 // terminal shows once the probe has ended, with its exit status.
-std::string refused_run(const std::string& size, const std::string& env, const std::string& tag) {
+std::string refused_run(const std::string& size, const std::string& env, const std::string& tag,
+                        const std::string& redirect = "") {
     const std::string sock = "mosk_probe_" + tag + "_" + std::to_string(::getpid());
     const std::string probe = MOSK_BINARY_DIR "/bin/wkit_term_probe";
     run("env -u TMUX tmux -L " + sock + " -f /dev/null new-session -d " + size + " "
-        "'env " + env + " " + probe + " /dev/null; echo status=$?; sleep 30'");
+        "'env " + env + " " + probe + " /dev/null" + redirect + "; echo status=$?; sleep 30'");
     std::string s;
     for (int i = 0; i < 100 && s.find("status=") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -131,6 +132,13 @@ TEST(TerminalBackend, TerminalThatCannotMoveItsCursorGetsAMessage) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string s = refused_run("-x 80 -y 25", "TERM=dumb", "dumb");
     EXPECT_NE(s.find("cannot use this terminal (TERM=dumb)"), std::string::npos) << s;
+    EXPECT_NE(s.find("status=1"), std::string::npos) << s;
+}
+
+TEST(TerminalBackend, ScreenRedirectedAwayFromTheTerminalGetsAMessage) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string s = refused_run("-x 80 -y 25", "TERM=screen", "redirected", " >/dev/null");
+    EXPECT_NE(s.find("standard output is not one"), std::string::npos) << s;
     EXPECT_NE(s.find("status=1"), std::string::npos) << s;
 }
 
