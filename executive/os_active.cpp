@@ -9,12 +9,30 @@
 #include "executive/os_fileio.h"
 #include "platform/brk.h"
 
+namespace {
+// Reads one line, keeping at most size - 1 of its characters; the rest of a
+// longer line is passed over, so that its tail is not taken for a line of
+// its own. False at the end of the file.
+bool read_line(std::FILE* f, char* line, size_t size) {
+    size_t n = 0;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (n + 1 < size) line[n++] = static_cast<char>(c);
+    }
+    line[n] = '\0';
+    return any;
+}
+}  // namespace
+
 int read_sysn_cfg() {
     std::FILE* f = find_file("sysn_cfg", "r");
     if (!f) return 0;
     plat::CriticalGuard guard;
     char line[80];
-    while (std::fgets(line, sizeof line, f)) {
+    while (read_line(f, line, sizeof line)) {
         const char* p = line;
         while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
         if (*p == '\0' || *p == '\n' || *p == '#') continue;

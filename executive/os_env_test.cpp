@@ -187,6 +187,15 @@ TEST_F(RunSettingsTest, StationSerialNumberFromSysnCfg) {
     EXPECT_EQ(read_sysn_cfg(), 0);
     EXPECT_EQ(g_run.info[5], "");
 
+    // A line longer than the 79 characters read is still one line: the tail
+    // of a long comment is no station's line.
+    g_run = RunInfo{};
+    g_run.station_number = 1;
+    file("sysn_cfg", "# " + std::string(77, '-') + " 1 SN-FROM-COMMENT\n" +
+                         "2 " + std::string(90, 'X') + " 1 SN-FROM-TAIL\n1 SN-ONE\r\n");
+    EXPECT_EQ(read_sysn_cfg(), 0);
+    EXPECT_EQ(g_run.info[5], "SN-ONE");
+
     std::filesystem::remove(drives.host("KOVMOSK/FILES/sysn_cfg"));
     clear_error();
     EXPECT_EQ(read_sysn_cfg(), 0);

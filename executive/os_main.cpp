@@ -49,12 +49,13 @@ const ExecutiveRoutines kStation = {
 const ExecutiveRoutines* g_routines = &kStation;
 
 // The simulated station runs on the fast clock unless MOSKSIMCLOCK=real.
+// MOSKPORTS unset or empty is the simulated station, as ports_open takes it.
 void choose_clock() {
     const auto ports = plat::env_get("MOSKPORTS");
     const auto clock = plat::env_get("MOSKSIMCLOCK");
-    const bool sim = !ports || *ports == "sim";
-    const bool fast = !clock || *clock == "fast";
-    plat::set_fast_clock(sim && fast);
+    const bool sim = !ports || ports->empty() || *ports == "sim";
+    const bool real = clock && *clock == "real";
+    plat::set_fast_clock(sim && !real);
 }
 
 // ---- Signals ----
