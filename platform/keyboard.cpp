@@ -44,12 +44,20 @@ public:
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) return -1;
         if (n == 1) {
+            // A line ended by carriage return and line feed (keys written on
+            // a DOS or Windows machine) is one Return, not two.
+            const bool after_cr = after_cr_;
+            after_cr_ = c == '\r';
+            if (c == '\n' && after_cr) return -1;
             if (c == '\r' || c == '\n') return keys::RETURN;
             if (c == 127) return keys::BACKSPACE;
             return c;
         }
         key_source_ended("end of keyboard input", false);
     }
+
+private:
+    bool after_cr_ = false;
 };
 StreamKeys g_stream;
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "platform/brk.h"
 
@@ -127,6 +131,33 @@ TEST_F(KeyboardTest, AWaitingReadTakesABurstOfKeysWithoutLosingAny) {
     for (int i = 0; i < 25; ++i) ASSERT_EQ(plat::kbd_read(), 'a' + i) << i;
     EXPECT_THROW(plat::kbd_read(), plat::Break);
     EXPECT_EQ(plat::kbd_read(), 'z');
+}
+
+TEST(StreamKeys, LinesEndedEitherWayGiveOneReturnEach) {
+    // Standard input is a file of keys: lines with line feeds, with carriage
+    // return and line feed, and an empty line of each kind.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "ab\r\ncd\n\r\n\ne\r";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    const int saved = ::dup(STDIN_FILENO);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+    plat::kbd_reset();
+    plat::kbd_use_stream();
+    plat::set_key_end_handler([] { throw 0; });
+    std::vector<int> got;
+    try {
+        for (int i = 0; i < 20; ++i) got.push_back(plat::kbd_read());
+    } catch (int) {
+    }
+    plat::set_key_end_handler(nullptr);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    plat::kbd_set_source(nullptr);
+    const int R = plat::keys::RETURN;
+    EXPECT_EQ(got, (std::vector<int>{'a', 'b', R, 'c', 'd', R, R, R, 'e', R}));
 }
 
 TEST(KeyboardDeathTest, ReadingPastTheScriptFailsLoudly) {
