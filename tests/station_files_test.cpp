@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
+#include "executive/eve_seq.h"
 #include "platform/clock.h"
 #include "tests/scenario.h"
 #include "tests/tmux_session.h"
@@ -46,6 +50,82 @@ TEST_F(StationFiles, ClockFollowsThePortSpaceAndMoskSimClock) {
         keys().add(plat::keys::RETURN);
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(plat::fast_clock(), c.fast);
+    }
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string station_control_file() {
+    std::ifstream in(std::string(MOSK_SOURCE_DIR) + "/station/VDX540.CON", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Odd station files, met at start-up or when the device is chosen: each ends
+// in the station's message, or in the sequence menu when the file still
+// holds what is needed; LEAVE then ends the program with status 0.
+TEST_F(StationFiles, OddStationFilesEndInTheStationsMessage) {
+    namespace fs = std::filesystem;
+    const std::string control = station_control_file();
+    ASSERT_FALSE(control.empty());
+    const std::string no_duts = "MOSK ERROR-> NO DUTS EITHER IN dutlist FILE OR IN DutList STRUCTURE";
+    const std::string no_control =
+        "CONTROL ERROR-> UNABLE TO OPEN CONTROL FILE '\\kovmosk\\control\\VDX540.CON'";
+    const std::string menu = "PLEASE SELECT SEQUENCE TO EXECUTE";
+    struct Case {
+        const char* name;
+        std::optional<std::string> dutlist;  // none: no such file
+        std::string control;      // "<folder>": a folder of that name; "<none>": no file
+        std::string shown;
+    } cases[] = {
+        {"no dutlist", std::nullopt, control, no_duts},
+        {"empty dutlist", "", control, no_duts},
+        {"only comments", "# one\n   # two\n\n", control, no_duts},
+        {"dutlist with DOS line ends", "\r\nVDX540  the scope\r\n# x\r\n", control, menu},
+        {"a long dutlist line", "VDX540 " + std::string(100000, 'x') + "\n", control, menu},
+        {"no control file", "VDX540\n", "<none>", no_control},
+        {"control file is a folder", "VDX540\n", "<folder>", no_control},
+        {"empty control file", "VDX540\n", "", "CONTROL ERROR-> LINE (1) -  CONTROL BLOCK NAME MISSING"},
+        {"control file cut in a block", "VDX540\n", control.substr(0, control.find("SPECTYPE = CAL")),
+         "CONTROL ERROR-> LINE (46) -  STEP BLOCK MISSING ')'"},
+        {"control file with DOS line ends", "VDX540\n", crlf(control), menu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_globals();
+        reset_sequence_state();
+        const fs::path files = drives.host("KOVMOSK/FILES");
+        fs::remove_all(files);
+        fs::create_directories(files);
+        if (c.dutlist) file("dutlist", *c.dutlist);
+        if (c.control == "<folder>") fs::create_directories(files / "VDX540.CON");
+        else if (c.control != "<none>") file("VDX540.CON", c.control);
+
+        bool left = false;
+        int answers = 0;
+        keys().screens.clear();
+        keys().responder = [&](const std::string& sc, plat::ScriptedKeys& k) {
+            if (++answers > 30) return;  // the test fails with the screen it stopped at
+            if (sc.find("THESE ARE THE INTERRUPT SELECTIONS:") != std::string::npos) {
+                left = true;
+                k.text("4\n");
+            } else if (sc.find(menu) != std::string::npos) {
+                k.add(plat::keys::F2);
+            } else {
+                k.add(plat::keys::RETURN);  // a box, the clock check
+            }
+        };
+        EXPECT_EQ(run(), 0);
+        EXPECT_TRUE(saw(c.shown)) << last_screen();
+        // No device type ends the program at once; every other case leaves
+        // from the interrupt menu.
+        EXPECT_EQ(left, c.shown != no_duts);
     }
 }
 
