@@ -66,6 +66,8 @@ size_t g_restore_len = 0;
 termios g_saved_termios;
 volatile sig_atomic_t g_termios_saved = 0;
 volatile sig_atomic_t g_active = 0;
+// The terminal sends UTF-8 (its locale says so).
+bool g_utf8_keys = false;
 bool g_atexit_done = false;
 
 void append_cap(const char* name) {
@@ -244,6 +246,36 @@ bool unknown_sequence(int intro) {
     return true;
 }
 
+// After the first byte of a UTF-8 character: reads the rest, which comes
+// with it, and gives the code page 437 byte, or -1.
+int read_utf8_rest(int lead) {
+    int more;
+    char32_t cp;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        more = 1;
+        cp = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        more = 2;
+        cp = lead & 0x0f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        more = 3;
+        cp = lead & 0x07;
+    } else {
+        return -1;  // a stray continuation byte or a byte UTF-8 never uses
+    }
+    wtimeout(stdscr, 0);
+    for (int i = 0; i < more; ++i) {
+        const int c = wgetch(stdscr);
+        if (c == ERR) return -1;
+        if (c < 0x80 || c > 0xbf) {
+            ungetch(c);  // not part of this character: the next key
+            return -1;
+        }
+        cp = (cp << 6) | static_cast<char32_t>(c & 0x3f);
+    }
+    return unicode_to_cp437(cp);
+}
+
 int TerminalKeys::next(bool wait) {
     if (!g_terminal) return -1;
     wtimeout(stdscr, wait ? 50 : 0);
@@ -287,6 +319,16 @@ int TerminalKeys::next(bool wait) {
             }
             return keys::ESCAPE;
         }
+        if (g_utf8_keys && k >= 0x80 && k <= 0xff) {
+            // A character outside ASCII comes as several bytes; it is one
+            // key, the code page 437 character for it, or none when the
+            // code page has no such character.
+            const int ch = read_utf8_rest(k);
+            wtimeout(stdscr, wait ? 50 : 0);
+            if (ch >= 0) return ch;
+            if (!wait) continue;
+            return -1;
+        }
         const int raw = terminal_key_to_raw(k);
         if (raw >= 0) return raw;
         if (!wait) continue;
@@ -297,6 +339,13 @@ int TerminalKeys::next(bool wait) {
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t ch) { return kCp437[ch]; }
+
+int unicode_to_cp437(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7f) return static_cast<int>(cp);
+    for (int i = 0x80; i < 0x100; ++i)
+        if (kCp437[i] == cp) return i;
+    return -1;
+}
 
 TermColour term_colour(uint8_t attr) {
     TermColour t;
@@ -420,6 +469,7 @@ std::unique_ptr<Terminal> open_terminal(std::string& error) {
         std::atexit(&at_exit_restore);
     }
     kbd_set_source(&g_keys);
+    g_utf8_keys = unicode;
     return std::make_unique<CursesTerminal>(scr, colours, unicode);
 }
 
