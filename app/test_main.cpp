@@ -8,7 +8,9 @@
 int main(int argc, char** argv) {
     plat::set_sim_ports(&sim::make_station_ports);
     if (const std::string why = plat::ports_open(); !why.empty()) {
-        std::fprintf(stderr, "test: %s\n", why.c_str());
+        // The simulated station says what kept it from being built.
+        const std::string& cause = sim::station_build_error();
+        std::fprintf(stderr, "test: %s\n", (cause.empty() ? why : cause).c_str());
         return 1;
     }
     return mosk_main(argc, argv);

@@ -210,6 +210,13 @@ int16_t next_token(int16_t* cls, int16_t* value, char* text, int32_t* line, std:
                 return -1;
             }
             if (c == '"') break;
+            if (c == '\r') {
+                // A DOS line end inside a string is read as the line feed
+                // alone, as in a file with plain line feeds.
+                const int after = get(file);
+                if (after != EOF) std::ungetc(after, file);
+                if (after == '\n') continue;
+            }
             text[n++] = static_cast<char>(c);
             if (n == TOKEN_MAX) {
                 text[n] = '\0';

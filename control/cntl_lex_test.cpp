@@ -107,6 +107,10 @@ TEST(NextToken, BadCharactersAndStrings) {
     EXPECT_EQ(two.line, 2);
     // Carriage returns are white space.
     EXPECT_EQ(lex_all("a\r\nb\r\n").line, 3);
+    // A string that spans lines of a file with DOS line ends holds a line
+    // feed as in any other file; a carriage return of its own stays.
+    EXPECT_EQ(lex_all("\"one\r\ntwo\"\r\nx").tokens, (V{"S:one\ntwo", "W:x", "EOF"}));
+    EXPECT_EQ(lex_all("\"a\rb\r\"").tokens, (V{"S:a\rb\r", "EOF"}));
 }
 
 TEST(NextToken, LengthLimits) {

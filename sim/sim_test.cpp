@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/env.h"
 #include "sim/scripted_device.h"
 #include "sim/station.h"
 
@@ -172,6 +173,37 @@ TEST(BoardSetting, ParsedAsTheDriverReadsIt) {
     s = sim::parse_board_setting(&v3);
     EXPECT_EQ(s.layout, sim::Layout::PCIIA);
     EXPECT_EQ(sim::board_port(s.layout, s.switch_setting, 1), 0x2E1 + 3 * 0x2000 + 0x400);
+}
+
+}  // namespace
+
+namespace {
+
+// A bus trace that was asked for but cannot be written builds no station,
+// and says why; an empty MOSKSIMTRACE asks for none.
+TEST(ProgramStation, UnwritableTraceFileBuildsNoStation) {
+    const std::string dir = ::testing::TempDir() + "no_such_folder_for_a_trace";
+    struct Case {
+        std::string trace;
+        bool built;
+    } cases[] = {
+        {dir + "/bus.txt", false},
+        {::testing::TempDir(), false},  // a folder
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("MOSKSIMTRACE=" + c.trace);
+        plat::env_set("MOSKSIMTRACE", c.trace);
+        std::unique_ptr<plat::PortSpace> ports = sim::make_station_ports();
+        EXPECT_EQ(ports != nullptr, c.built);
+        if (c.built) {
+            EXPECT_EQ(sim::station_build_error(), "");
+        } else {
+            EXPECT_EQ(sim::station_build_error().rfind("MOSKSIMTRACE=" + c.trace + ": ", 0), 0u)
+                << sim::station_build_error();
+        }
+    }
+    plat::env_unset("MOSKSIMTRACE");
 }
 
 }  // namespace

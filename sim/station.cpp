@@ -1,5 +1,6 @@
 #include "sim/station.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +31,7 @@ Station::Station() : port_map_(65536, 0), dma_(mem_) { dma_.set_trace(&trace_); 
 
 namespace {
 Station* g_installed = nullptr;
+std::string g_build_error;  // why make_station_ports built nothing
 BenchBuilder g_builder = nullptr;
 }  // namespace
 
@@ -164,8 +166,15 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
             st->add_board(s.layout, s.switch_setting, s.dma_channel, slot);
         }
     }
+    g_build_error.clear();
     if (const auto path = plat::env_get("MOSKSIMTRACE"); path && !path->empty()) {
-        st->trace().open_file(*path);
+        // A trace that was asked for and cannot be written is no trace at
+        // all: the station is not built without it.
+        if (!st->trace().open_file(*path)) {
+            g_build_error = "MOSKSIMTRACE=" + *path + ": the bus trace cannot be written there (" +
+                            std::strerror(errno) + ")";
+            return nullptr;
+        }
     }
     if (g_builder) g_builder(*st);
     g_installed = st.get();
@@ -173,5 +182,7 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
 }
 
 Station* installed_station() { return g_installed; }
+
+const std::string& station_build_error() { return g_build_error; }
 
 }  // namespace sim

@@ -122,5 +122,7 @@ void set_bench_builder(BenchBuilder builder);
 std::unique_ptr<plat::PortSpace> make_station_ports();
 // The station make_station_ports built, or nullptr.
 Station* installed_station();
+// Why the last make_station_ports built nothing ("" when it built one).
+const std::string& station_build_error();
 
 }  // namespace sim

@@ -2,8 +2,13 @@
 // ends in the station's message or carries on with what the file holds.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+
 #include "platform/clock.h"
 #include "tests/scenario.h"
+#include "tests/tmux_session.h"
 
 namespace {
 
@@ -42,6 +47,31 @@ TEST_F(StationFiles, ClockFollowsThePortSpaceAndMoskSimClock) {
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(plat::fast_clock(), c.fast);
     }
+}
+
+// The program itself, before its screen: a bus trace file that cannot be
+// written stops it with the reason and status 1 instead of running without
+// the trace that was asked for.
+TEST(StationProgram, UnwritableBusTraceStopsTheStart) {
+    const std::string program = std::string(MOSK_BINARY_DIR) + "/bin/test";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    mosk_test::DriveTree drives;
+    const std::string trace = (drives.root() / "no-folder" / "bus.txt").string();
+    const std::string cmd = "MOSKSIMTRACE=" + mosk_test::sh_quoted(trace) + " MOSKSIM=" +
+                            mosk_test::sh_quoted((drives.root() / "sim").string()) + " " +
+                            mosk_test::sh_quoted(program) + " </dev/null 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out.rfind("test: MOSKSIMTRACE=" + trace + ": the bus trace cannot be written there (", 0),
+              0u)
+        << out;
 }
 
 }  // namespace
