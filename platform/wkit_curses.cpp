@@ -147,6 +147,10 @@ public:
     }
 
     void paint(int r0, int c0, int r1, int c1, int crow, int ccol) override {
+        if (too_small()) {
+            small_notice();
+            return;
+        }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) put(r, c);
         place_cursor(crow, ccol);
@@ -154,6 +158,7 @@ public:
 
     void repaint_all(int crow, int ccol) override {
         clearok(curscr, TRUE);
+        if (!too_small()) ::erase();  // what lay outside the station's screen
         paint(0, 0, ROWS - 1, COLS - 1, crow, ccol);
     }
 
@@ -182,6 +187,24 @@ public:
     }
 
 private:
+    // The terminal was made smaller than the station's screen while the
+    // program runs: a clipped screen could hide the question being asked,
+    // so a notice stands in its place until the terminal is large again
+    // (the display image keeps everything meanwhile).
+    static bool too_small() { return ::LINES < ROWS || ::COLS < plat::wk::COLS; }
+    void small_notice() {
+        ::erase();
+        char size[80];
+        std::snprintf(size, sizeof size, "This terminal has %d columns and %d lines.", ::COLS,
+                      ::LINES);
+        char need[80];
+        std::snprintf(need, sizeof need, "The station's screen needs %d columns and %d lines.",
+                      plat::wk::COLS, ROWS);
+        const char* lines[] = {need, size, "Make the terminal larger to go on."};
+        for (int i = 0; i < 3; ++i) mvwaddstr(stdscr, i, 0, lines[i]);
+        ::refresh();
+    }
+
     void place_cursor(int crow, int ccol) {
         wmove(stdscr, crow, ccol);
         ::refresh();
