@@ -113,6 +113,9 @@ int cursor_col();
 // terminal): the Unicode character shown for a code page 437 byte, and the
 // curses colour numbers and flags shown for a PC attribute.
 char32_t cp437_to_unicode(uint8_t ch);
+// The code page 437 byte of a character typed on a UTF-8 terminal, or -1 when
+// the code page has none (printable ASCII is itself).
+int unicode_to_cp437(char32_t cp);
 struct TermColour {
     int fg;      // curses colour number 0-7
     int bg;      // curses colour number 0-7

@@ -66,6 +66,8 @@ size_t g_restore_len = 0;
 termios g_saved_termios;
 volatile sig_atomic_t g_termios_saved = 0;
 volatile sig_atomic_t g_active = 0;
+// The terminal sends UTF-8 (its locale says so).
+bool g_utf8_keys = false;
 bool g_atexit_done = false;
 
 void append_cap(const char* name) {
@@ -145,6 +147,10 @@ public:
     }
 
     void paint(int r0, int c0, int r1, int c1, int crow, int ccol) override {
+        if (too_small()) {
+            small_notice();
+            return;
+        }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) put(r, c);
         place_cursor(crow, ccol);
@@ -152,6 +158,7 @@ public:
 
     void repaint_all(int crow, int ccol) override {
         clearok(curscr, TRUE);
+        if (!too_small()) ::erase();  // what lay outside the station's screen
         paint(0, 0, ROWS - 1, COLS - 1, crow, ccol);
     }
 
@@ -180,6 +187,24 @@ public:
     }
 
 private:
+    // The terminal was made smaller than the station's screen while the
+    // program runs: a clipped screen could hide the question being asked,
+    // so a notice stands in its place until the terminal is large again
+    // (the display image keeps everything meanwhile).
+    static bool too_small() { return ::LINES < ROWS || ::COLS < plat::wk::COLS; }
+    void small_notice() {
+        ::erase();
+        char size[80];
+        std::snprintf(size, sizeof size, "This terminal has %d columns and %d lines.", ::COLS,
+                      ::LINES);
+        char need[80];
+        std::snprintf(need, sizeof need, "The station's screen needs %d columns and %d lines.",
+                      plat::wk::COLS, ROWS);
+        const char* lines[] = {need, size, "Make the terminal larger to go on."};
+        for (int i = 0; i < 3; ++i) mvwaddstr(stdscr, i, 0, lines[i]);
+        ::refresh();
+    }
+
     void place_cursor(int crow, int ccol) {
         wmove(stdscr, crow, ccol);
         ::refresh();
@@ -244,6 +269,36 @@ bool unknown_sequence(int intro) {
     return true;
 }
 
+// After the first byte of a UTF-8 character: reads the rest, which comes
+// with it, and gives the code page 437 byte, or -1.
+int read_utf8_rest(int lead) {
+    int more;
+    char32_t cp;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        more = 1;
+        cp = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        more = 2;
+        cp = lead & 0x0f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        more = 3;
+        cp = lead & 0x07;
+    } else {
+        return -1;  // a stray continuation byte or a byte UTF-8 never uses
+    }
+    wtimeout(stdscr, 0);
+    for (int i = 0; i < more; ++i) {
+        const int c = wgetch(stdscr);
+        if (c == ERR) return -1;
+        if (c < 0x80 || c > 0xbf) {
+            ungetch(c);  // not part of this character: the next key
+            return -1;
+        }
+        cp = (cp << 6) | static_cast<char32_t>(c & 0x3f);
+    }
+    return unicode_to_cp437(cp);
+}
+
 int TerminalKeys::next(bool wait) {
     if (!g_terminal) return -1;
     wtimeout(stdscr, wait ? 50 : 0);
@@ -287,6 +342,16 @@ int TerminalKeys::next(bool wait) {
             }
             return keys::ESCAPE;
         }
+        if (g_utf8_keys && k >= 0x80 && k <= 0xff) {
+            // A character outside ASCII comes as several bytes; it is one
+            // key, the code page 437 character for it, or none when the
+            // code page has no such character.
+            const int ch = read_utf8_rest(k);
+            wtimeout(stdscr, wait ? 50 : 0);
+            if (ch >= 0) return ch;
+            if (!wait) continue;
+            return -1;
+        }
         const int raw = terminal_key_to_raw(k);
         if (raw >= 0) return raw;
         if (!wait) continue;
@@ -297,6 +362,13 @@ int TerminalKeys::next(bool wait) {
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t ch) { return kCp437[ch]; }
+
+int unicode_to_cp437(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7f) return static_cast<int>(cp);
+    for (int i = 0x80; i < 0x100; ++i)
+        if (kCp437[i] == cp) return i;
+    return -1;
+}
 
 TermColour term_colour(uint8_t attr) {
     TermColour t;
@@ -420,6 +492,7 @@ std::unique_ptr<Terminal> open_terminal(std::string& error) {
         std::atexit(&at_exit_restore);
     }
     kbd_set_source(&g_keys);
+    g_utf8_keys = unicode;
     return std::make_unique<CursesTerminal>(scr, colours, unicode);
 }
 

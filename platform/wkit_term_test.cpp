@@ -60,6 +60,10 @@ public:
         return false;
     }
     void keys(const std::string& k) { run("tmux -L " + sock_ + " send-keys -t 0 " + k); }
+    void resize(int cols, int rows) {
+        run("tmux -L " + sock_ + " resize-window -t 0 -x " + std::to_string(cols) + " -y " +
+            std::to_string(rows));
+    }
     std::string result() {
         for (int i = 0; i < 100; ++i) {
             const std::string s = slurp(result_);
@@ -100,6 +104,23 @@ TEST(TerminalBackend, LineDrawingWithoutUnicodeAndReturnKey) {
     TmuxProbe t("TERM=screen LANG=C LC_ALL=C", "ascii");
     ASSERT_TRUE(t.wait_for("PROBE READY")) << t.screen();
     t.keys("x");
+    t.keys("Enter");
+    EXPECT_EQ(t.result(), "PROBE KEY 10\n");
+}
+
+TEST(TerminalBackend, ResizedBelowTheScreenShowsANoticeAndComesBackWhole) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxProbe t("TERM=screen", "resize");
+    ASSERT_TRUE(t.wait_for("PROBE READY")) << t.screen();
+    t.resize(60, 20);
+    ASSERT_TRUE(t.wait_for("This terminal has 60 columns and 20 lines.")) << t.screen();
+    EXPECT_EQ(t.screen().find("PROBE READY"), std::string::npos) << t.screen();
+    t.resize(100, 30);
+    ASSERT_TRUE(t.wait_for("PROBE READY")) << t.screen();
+    const std::string s = t.screen();
+    EXPECT_EQ(s.find("This terminal has"), std::string::npos) << s;
+    EXPECT_NE(s.find("USER NAME: PROBE"), std::string::npos) << s;
+    EXPECT_NE(s.find("PRESS RETURN KEY TO CONTINUE"), std::string::npos) << s;
     t.keys("Enter");
     EXPECT_EQ(t.result(), "PROBE KEY 10\n");
 }

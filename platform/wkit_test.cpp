@@ -196,4 +196,14 @@ TEST(TerminalMapping, AltKeysAsThePcKeysWithoutACharacter) {
     for (const auto& c : cases) EXPECT_EQ(wk::alt_key_to_raw(c.ch), c.raw) << char(c.ch);
 }
 
+TEST(TerminalMapping, CharactersTypedOnAUtf8TerminalAsCodePage437) {
+    for (int b = 0x80; b < 0x100; ++b)
+        EXPECT_EQ(wk::unicode_to_cp437(wk::cp437_to_unicode(static_cast<uint8_t>(b))), b) << b;
+    EXPECT_EQ(wk::unicode_to_cp437(U'\u00fc'), 0x81);  // u umlaut
+    EXPECT_EQ(wk::unicode_to_cp437(U'\u00b5'), 0xe6);  // micro sign
+    EXPECT_EQ(wk::unicode_to_cp437(U'A'), 'A');
+    EXPECT_EQ(wk::unicode_to_cp437(U'\u20ac'), -1);  // the euro sign: none
+    EXPECT_EQ(wk::unicode_to_cp437(U'\u263a'), -1);  // a glyph of a control code is no key
+}
+
 }  // namespace

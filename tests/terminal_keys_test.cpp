@@ -1,6 +1,6 @@
 // Keys as a real terminal sends them, at the operator-name question of the
-// real test program: pasted text, the two backspace codes, Alt combinations
-// and keys the terminal description does not name.
+// real test program: pasted text, the two backspace codes, Alt combinations,
+// keys the terminal description does not name and characters outside ASCII.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +78,13 @@ TEST(TerminalKeys, NameQuestionTakesPastesBackspacesAndAltKeysAsTyped) {
     term.key("Escape");
     ASSERT_TRUE(shows("INPUT: tech\u2190")) << input_line(term.screen());
     term.key("BSpace");
+    ASSERT_TRUE(shows("INPUT: tech")) << input_line(term.screen());
+
+    // Characters outside ASCII arrive as several bytes each: one key apiece,
+    // shown as themselves; one the station's character set lacks is dropped.
+    term.text("\u00fc\u00b5\u20ac!");
+    ASSERT_TRUE(shows("INPUT: tech\u00fc\u00b5!")) << input_line(term.screen());
+    for (int i = 0; i < 3; ++i) term.key("BSpace");
     ASSERT_TRUE(shows("INPUT: tech")) << input_line(term.screen());
 
     // Return as Ctrl-J.
