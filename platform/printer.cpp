@@ -1,6 +1,8 @@
 #include "platform/printer.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -47,6 +49,28 @@ const Device& device() {
     return *g_device;
 }
 
+// The program a print command starts with, when its first word is a plain
+// program name or path; empty when the command begins otherwise (a variable
+// assignment, quotes, other shell syntax) and cannot be looked up beforehand.
+std::string command_word(const std::string& command) {
+    const size_t start = command.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    const size_t end = command.find_first_of(" \t;|&<>", start);
+    const std::string word = command.substr(start, end == std::string::npos ? end : end - start);
+    for (char c : word) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
+                           c == '/' || c == '+' || c == '-';
+        if (!plain) return {};
+    }
+    return word;
+}
+
+// The shell finds the program (or knows it as one of its own commands).
+bool command_found(const std::string& word) {
+    const std::string probe = "command -v '" + word + "' >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
 std::FILE* stream() {
     if (g_stream) return g_stream;
     const Device& d = device();
@@ -59,8 +83,13 @@ std::FILE* stream() {
         g_stream = dos_fopen(d.target, "a");
         g_pipe = false;
     } else if (d.kind == Device::Command) {
-        // The command is the station's own setting, as MOSKPRINTER is.
-        g_stream = ::popen(d.target.c_str(), "w");
+        // The command is the station's own setting, as MOSKPRINTER is. A
+        // print command that is not there is no printer. What the command
+        // (or the shell) writes must not land on the station's screen.
+        const std::string word = command_word(d.target);
+        if (!word.empty() && !command_found(word)) return nullptr;
+        const std::string quiet = "exec >/dev/null 2>&1; " + d.target;
+        g_stream = ::popen(quiet.c_str(), "w");
         g_pipe = g_stream != nullptr;
     }
     return g_stream;

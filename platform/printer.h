@@ -4,7 +4,9 @@
 //   not set      a spool file, C:\KOVMOSK\SPOOL\LPT1.PRN on the drive tree;
 //                its folder is made when needed
 //   a DOS path   a spool file of that name (its folder must exist)
-//   "|command"   a print command that receives the printed text on its input
+//   "|command"   a print command that receives the printed text on its input;
+//                what it writes itself is discarded, and one that cannot be
+//                found is no printer (an I/O error)
 //   "OFF"        no printer: switched off
 // Text sent to the printer is appended to the spool file or piped into the
 // command, which runs once for the whole program run.

@@ -63,3 +63,43 @@ TEST_F(PrinterTest, PrintCommandReceivesTheText) {
     plat::printer_close();
     EXPECT_EQ(slurp(out), "page\n");
 }
+
+// A print command that is not there is no printer; what a print command (or
+// the shell) writes stays off the station's screen.
+TEST_F(PrinterTest, MissingPrintCommandAndItsOutput) {
+    ::setenv("MOSKPRINTDEV", "|no_such_print_command_x -P station", 1);
+    EXPECT_EQ(plat::printer_status_byte(), plat::PRN_SELECTED | plat::PRN_IO_ERROR);
+    EXPECT_FALSE(plat::printer_write("x"));
+    plat::printer_close();
+
+    // The program's own output and error stream while the command runs.
+    const fs::path screen = root / "screen.txt";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved_out = ::dup(1), saved_err = ::dup(2);
+    {
+        std::FILE* f = std::fopen(screen.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ::dup2(::fileno(f), 1);
+        ::dup2(::fileno(f), 2);
+        std::fclose(f);
+    }
+    const fs::path out = root / "piped.txt";
+    ::setenv("MOSKPRINTDEV",
+             ("|echo request id is lp-1; echo warning >&2; cat > '" + out.string() + "'").c_str(), 1);
+    const uint8_t status = plat::printer_status_byte();
+    const bool written = plat::printer_write("page\n");
+    plat::printer_close();
+    ::setenv("MOSKPRINTDEV", "|no_such_print_command_x", 1);
+    const uint8_t missing = plat::printer_status_byte();
+    plat::printer_close();
+    ::dup2(saved_out, 1);
+    ::dup2(saved_err, 2);
+    ::close(saved_out);
+    ::close(saved_err);
+    EXPECT_EQ(status, 0x90);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(slurp(out), "page\n");
+    EXPECT_EQ(missing, plat::PRN_SELECTED | plat::PRN_IO_ERROR);
+    EXPECT_EQ(slurp(screen), "");
+}
