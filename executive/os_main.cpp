@@ -48,13 +48,15 @@ const ExecutiveRoutines kStation = {
 };
 const ExecutiveRoutines* g_routines = &kStation;
 
-// The simulated station runs on the fast clock unless MOSKSIMCLOCK=real.
-// MOSKPORTS unset or empty is the simulated station, as ports_open takes it.
+// The simulated station runs on the fast clock unless MOSKSIMCLOCK=real (in
+// any case, as the station's own settings). MOSKPORTS unset or empty is the
+// simulated station, as ports_open takes it.
 void choose_clock() {
     const auto ports = plat::env_get("MOSKPORTS");
-    const auto clock = plat::env_get("MOSKSIMCLOCK");
+    auto clock = plat::env_get("MOSKSIMCLOCK");
+    if (clock) make_upper(*clock);
     const bool sim = !ports || ports->empty() || *ports == "sim";
-    const bool real = clock && *clock == "real";
+    const bool real = clock && *clock == "REAL";
     plat::set_fast_clock(sim && !real);
 }
 

@@ -36,6 +36,7 @@ TEST_F(StationFiles, ClockFollowsThePortSpaceAndMoskSimClock) {
         {nullptr, nullptr, true}, {"sim", nullptr, true}, {"", nullptr, true},
         {"sim", "", true},        {nullptr, "fast", true}, {nullptr, "real", false},
         {"", "real", false},      {"io", nullptr, false},  {"io", "fast", false},
+        {"sim", "Real", false},   {"sim", "FAST", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("MOSKPORTS=") + (c.ports ? c.ports : "(unset)") +
