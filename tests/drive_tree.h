@@ -62,6 +62,18 @@ public:
         std::ofstream(p, std::ios::binary) << text;
     }
 
+#ifdef MOSK_SOURCE_DIR
+    // Copies the station files as they ship to C:\KOVMOSK\FILES; returns that host folder.
+    std::filesystem::path lay_station() const {
+        const auto files = host("KOVMOSK/FILES");
+        std::filesystem::create_directories(files);
+        std::filesystem::copy(std::filesystem::path(MOSK_SOURCE_DIR) / "station", files,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        return files;
+    }
+#endif
+
     std::string read(const std::string& rel, char drive = 'C') const {
         std::ifstream in(host(rel, drive), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

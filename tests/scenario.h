@@ -135,11 +135,7 @@ protected:
         drives.write("KOVMOSK/FILES/" + name, text);
     }
     // Copies the station files as they ship into the MOSKFILES folder.
-    void station_files() {
-        namespace fs = std::filesystem;
-        fs::copy(fs::path(MOSK_SOURCE_DIR) / "station", drives.host("KOVMOSK/FILES"),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    void station_files() { drives.lay_station(); }
 
     RecordingKeys& keys() { return keys_; }
     ExecutiveRoutines& routines() { return routines_; }

@@ -41,10 +41,7 @@ TEST(TerminalKeys, NameQuestionTakesPastesBackspacesAndAltKeysAsTyped) {
     ASSERT_TRUE(fs::exists(program)) << program;
 
     mosk_test::DriveTree drives;
-    const fs::path files = drives.host("KOVMOSK/FILES");
-    fs::create_directories(files);
-    fs::copy(fs::path(MOSK_SOURCE_DIR) / "station", files,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    drives.lay_station();
     const std::string script = "env -u USER TERM=screen LANG=C.UTF-8 MOSKDRIVES=" +
                                sh_quoted(drives.root().string()) + " MOSKFILES=" +
                                sh_quoted("C:\\KOVMOSK\\FILES") + " MOSKSIM=" +

@@ -26,10 +26,7 @@ TEST(TerminalSequence, ChooseASequenceMeetTheUnitSetUpBackUpAndLeave) {
     ASSERT_TRUE(fs::exists(program)) << program;
 
     mosk_test::DriveTree drives;
-    const fs::path files = drives.host("KOVMOSK/FILES");
-    fs::create_directories(files);
-    fs::copy(fs::path(MOSK_SOURCE_DIR) / "station", files,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path files = drives.lay_station();
     const fs::path status = drives.root() / "status";
     const std::string command =
         "env USER=tech MOSKDRIVES=" + sh_quoted(drives.root().string()) +

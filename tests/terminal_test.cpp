@@ -33,10 +33,7 @@ TEST(Terminal, FrameNameDeviceInterruptAndLeave) {
     ASSERT_TRUE(fs::exists(program)) << program;
 
     mosk_test::DriveTree drives;
-    const fs::path files = drives.host("KOVMOSK/FILES");
-    fs::create_directories(files);
-    fs::copy(fs::path(MOSK_SOURCE_DIR) / "station", files,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path files = drives.lay_station();
     if (!fs::exists(files / "dutlist")) std::ofstream(files / "dutlist") << "VDX540\n";
     const fs::path out = drives.root() / "out";
     fs::create_directories(out);
