@@ -26,7 +26,7 @@ TEST(TerminalSequence, ChooseASequenceMeetTheUnitSetUpBackUpAndLeave) {
     ASSERT_TRUE(fs::exists(program)) << program;
 
     mosk_test::DriveTree drives;
-    const fs::path files = drives.lay_station();
+    drives.lay_station();
     const fs::path status = drives.root() / "status";
     const std::string command =
         "env USER=tech MOSKDRIVES=" + sh_quoted(drives.root().string()) +
