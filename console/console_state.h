@@ -34,6 +34,9 @@ void write_prompt(std::string_view text, bool discard);
 void set_prompt_len(int16_t len);
 // Reads keys until RETURN, beeping on every other key.
 void wait_for_return();
+// Backspace in an entry on the prompt line: removes the last character typed
+// and its echo, or beeps when nothing is typed.
+void erase_last_typed(std::string& text);
 // Writes `text` at (row, col) of a window.
 void put_at(plat::wk::Window* w, int row, int col, std::string_view text);
 // Forgets the gauge and the pop-up box (the console is closed).

@@ -54,12 +54,7 @@ int16_t ask_number(const std::string& line, float* result) {
     for (;;) {
         const int k = read_key();
         if (k == plat::keys::BACKSPACE) {
-            if (text.empty()) {
-                beep();
-            } else {
-                text.pop_back();
-                erase_input_char(static_cast<int>(text.size()));
-            }
+            con::erase_last_typed(text);
         } else if (k == plat::keys::RETURN) {
             bool digit = false;
             for (char c : text) digit = digit || std::isdigit(static_cast<unsigned char>(c));

@@ -178,12 +178,7 @@ int read_selection_key(std::string& entry, size_t size, int soft) {
     for (;;) {
         const int k = read_key();
         if (k == plat::keys::BACKSPACE) {
-            if (entry.empty()) {
-                beep();
-            } else {
-                entry.pop_back();
-                erase_input_char(static_cast<int>(entry.size()));
-            }
+            con::erase_last_typed(entry);
         } else if (k == ' ' || k == 'D') {
             if (g_n > kPage && ((k == ' ' && !soft) || (k == 'D' && soft))) {
                 g_page += kPage;
@@ -272,12 +267,7 @@ std::string ask_looping(size_t size) {
             break;
         }
         if (k == plat::keys::BACKSPACE) {
-            if (text.empty()) {
-                beep();
-            } else {
-                text.pop_back();
-                erase_input_char(static_cast<int>(text.size()));
-            }
+            con::erase_last_typed(text);
             continue;
         }
         if (k > 255 || allowed.find(static_cast<char>(k)) == std::string_view::npos) {

@@ -18,12 +18,7 @@ std::string ask_string(const Lines& block) {
         const int k = read_key();
         if (k == plat::keys::RETURN) break;
         if (k == plat::keys::BACKSPACE) {
-            if (text.empty()) {
-                beep();
-            } else {
-                text.pop_back();
-                erase_input_char(static_cast<int>(text.size()));
-            }
+            con::erase_last_typed(text);
             continue;
         }
         if (k > 255 || text.size() >= kMaxText) {

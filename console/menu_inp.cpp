@@ -58,6 +58,15 @@ void erase_input_char(int n) {
     wk::refresh(g_win.prompt);
 }
 
+void con::erase_last_typed(std::string& text) {
+    if (text.empty()) {
+        beep();
+        return;
+    }
+    text.pop_back();
+    erase_input_char(static_cast<int>(text.size()));
+}
+
 int16_t prompt_len() { return g_prompt_len; }
 
 void beep() {
