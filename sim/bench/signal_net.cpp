@@ -203,6 +203,20 @@ void SignalNet::solve() {
     for (Comp& c : comps_) solve_comp(c);
 }
 
+void SignalNet::stamp_links(std::vector<double>& a, int n, int comp) const {
+    for (const LinkRec& l : links_) {
+        if (!l.closed || terms_[l.a].comp != comp) continue;
+        const int i = terms_[l.a].node;
+        const int j = terms_[l.b].node;
+        if (i == j) continue;
+        const double g = 1 / l.r;
+        a[i * n + i] += g;
+        a[j * n + j] += g;
+        a[i * n + j] -= g;
+        a[j * n + i] -= g;
+    }
+}
+
 void SignalNet::solve_comp(Comp& c) {
     const int n = static_cast<int>(c.nodes.size());
     const int m = static_cast<int>(c.sources.size());
@@ -231,17 +245,7 @@ void SignalNet::solve_comp(Comp& c) {
             if (std::isfinite(x.r_load)) g += 1 / x.r_load;
             a[i * n + i] += g;
         }
-        for (const LinkRec& l : links_) {
-            if (!l.closed || terms_[l.a].comp != terms_[c.nodes[0]].comp) continue;
-            const int i = terms_[l.a].node;
-            const int j = terms_[l.b].node;
-            if (i == j) continue;
-            const double g = 1 / l.r;
-            a[i * n + i] += g;
-            a[j * n + j] += g;
-            a[i * n + j] -= g;
-            a[j * n + i] -= g;
-        }
+        stamp_links(a, n, terms_[c.nodes[0]].comp);
         for (int k = 0; k < m; ++k) {
             const int i = terms_[c.sources[k]].node;
             if (std::isfinite(act[k].r)) a[i * n + i] += 1 / act[k].r;
@@ -354,17 +358,7 @@ double SignalNet::resistance_seen(Terminal t) {
         }
         a[i * n + i] += g;
     }
-    for (const LinkRec& l : links_) {
-        if (!l.closed || terms_[l.a].comp != x.comp) continue;
-        const int i = terms_[l.a].node;
-        const int j = terms_[l.b].node;
-        if (i == j) continue;
-        const double g = 1 / l.r;
-        a[i * n + i] += g;
-        a[j * n + j] += g;
-        a[i * n + j] -= g;
-        a[j * n + i] -= g;
-    }
+    stamp_links(a, n, x.comp);
     std::vector<int> piv;
     lu_factor(a, n, piv);
     std::vector<double> col(n, 0.0);

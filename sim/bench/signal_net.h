@@ -152,6 +152,9 @@ private:
     void changed();
     void solve();
     void solve_comp(Comp& c);
+    // Adds the conductance of every made link of component `comp` to the
+    // n x n nodal matrix a.
+    void stamp_links(std::vector<double>& a, int n, int comp) const;
     Term& term(Terminal t);
     const Term& term(Terminal t) const;
 
