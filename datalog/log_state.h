@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "executive/globals.h"
 #include "platform/record_file.h"
 
 // One instance for the program run.

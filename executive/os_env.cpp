@@ -19,7 +19,7 @@
 RunSettings g_settings;
 TraceFlags g_trace;
 int16_t FailMode = FAIL_ASK;
-int16_t LogMode = LOG_ON;
+
 
 namespace {
 

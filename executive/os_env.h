@@ -31,7 +31,7 @@ extern TraceFlags g_trace;
 
 // MOSKFAIL: 0 ASK, 1 CONTINUE, 2 ABORT.
 extern int16_t FailMode;
-// The data log's mode (MOSKLOG): 0 OFF, 1 ON, 2 FAIL, 3 DEBUG.
+// The data log's mode (MOSKLOG): 0 OFF, 1 ON, 2 FAIL, 3 DEBUG; it lives in the data log.
 extern int16_t LogMode;
 
 // Reads MOSKSTATION, MOSKLOG, MOSKTRACE, MOSKPRINT, MOSKLEEP, MOSKFAIL,
