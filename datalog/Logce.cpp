@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "console/console.h"
 #include "datalog/datalog.h"
 #include "datalog/log_observer.h"
 #include "datalog/log_state.h"
@@ -28,23 +29,27 @@ bool no_due_date(const std::string& due) { return due == "n/a" || due == "N/A"; 
 
 }  // namespace
 
+// A value longer than its field is cut to it, and the operator is told which
+// entry of g_config to mend: the run's equipment and its sequence footer are
+// written all the same.
 int16_t log_cal_equipment() {
     for (const InstrEntry* e = inventory(); e; e = e->next) {
         if (!e->used) continue;
-        // Every value is checked before anything of the record is written.
-        for (const EquipField& f : kEquipFields) {
-            const std::string& v = InstrEntry::text(e->*f.field);
-            if (f.field == &InstrEntry::due_date && no_due_date(v)) continue;
-            if (v.size() <= f.longest) continue;
-            post_error(f.field == &InstrEntry::path ? "LOG ERROR-> CAL. EQUIP. PATH IS TOO LONG "
-                                                    : "LOG ERROR-> CAL. EQUIP. STRING TOO LOG ");
-            return -1;
-        }
         std::string text = "   CEDAT (\n";
         for (const EquipField& f : kEquipFields) {
             const std::string v = InstrEntry::text(e->*f.field);
             if (f.field == &InstrEntry::due_date && no_due_date(v)) continue;
-            add_field_if(text, kFieldIndent, f.tag, v);
+            if (v.size() > f.longest) {
+                const bool path = f.field == &InstrEntry::path;
+                const std::string entry = std::string(InstrEntry::text(e->name)) + " " +
+                                          std::to_string(e->unit) + ": " + f.tag + " CUT TO " +
+                                          std::to_string(f.longest) + " CHARACTERS";
+                beep();
+                show_warning(Lines{path ? "LOG ERROR-> CAL. EQUIP. PATH IS TOO LONG "
+                                        : "LOG ERROR-> CAL. EQUIP. STRING TOO LOG ",
+                                   "G_CONFIG ENTRY " + entry});
+            }
+            add_field_if(text, kFieldIndent, f.tag, v, f.longest);
         }
         text += kRecordClose;
         if (write_record(text) != 0) return -1;

@@ -34,6 +34,20 @@ int16_t write_failed() {
 
 LogState& log_state() { return g_state; }
 
+void log_reset() {
+    LogState& st = g_state;
+    st.file.close();
+    st.header_written = st.test_open = st.record_open = 0;
+    st.pending_start.clear();
+    st.path.clear();
+    st.printed_seq_header = st.printed_test_header = st.page_lines = 0;
+    st.print_seq_header.clear();
+    st.print_test_header.clear();
+    st.test_name.clear();
+    st.printed_anything = false;
+    g_mended.clear();
+}
+
 void set_datalog_observer(DataLogObserver* observer) { g_observer = observer; }
 
 void log_enter(std::string_view operation, std::string_view argument) {

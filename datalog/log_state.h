@@ -28,6 +28,8 @@ struct LogState {
     bool printed_anything = false;  // a print job is under way
 };
 LogState& log_state();
+// Back to the state of a fresh program run (the file closed as it stands).
+void log_reset();
 
 // The closing line of every record but SQHDR and SQFTR.
 inline constexpr std::string_view kRecordClose = "   )\n";
