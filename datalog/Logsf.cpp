@@ -38,7 +38,6 @@ int16_t write_footer(int16_t end_code) {
 int16_t logsf(int16_t end_code) {
     log_enter("logsf", std::to_string(end_code));
     LogState& st = log_state();
-    const bool ended = st.header_written || st.file.is_open() || sequence_open();
     if (st.header_written && LogMode != LOG_OFF) {
         const int16_t rc = write_footer(end_code);
         const int16_t closed = close_log();
@@ -59,10 +58,9 @@ int16_t logsf(int16_t end_code) {
         st.header_written = 0;
         st.pending_start.clear();
     }
-    if (ended) {
-        st.printed_seq_header = 0;
-        end_print_job();
-    }
+    // The printed log ends with the sequence too, with the data log off as well.
+    st.printed_seq_header = 0;
+    end_print_job();
     if (sequence_open()) {
         forget_sequence_open();
         if (device_hooks().seq_end(end_code) != 0) show_error("ERROR RETURNED BY 'seq_end()'");

@@ -236,7 +236,9 @@ public:
     void end() {
         finish_record();
         if (run_) {
-            if (run_->problem.empty()) run_->problem = "the file ends before its sequence footer";
+            if (run_->problem.empty())
+                run_->problem = torn_.empty() ? std::string("the file ends before its sequence footer")
+                                              : "the file ends inside it: " + torn_;
             finish_run();
         }
     }
