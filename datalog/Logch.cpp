@@ -11,12 +11,7 @@
 
 namespace {
 
-struct CharField {
-    const char* tag;
-    size_t longest;
-    const char* too_long;
-};
-constexpr std::array<CharField, 6> kCharFields = {{
+constexpr std::array<FieldLimit, 6> kCharFields = {{
     {"HACHD", 8, "LOG ERROR-> EXCEEDED ACTUAL CHAR. DATE LENGTH"},
     {"HCHDD", 8, "LOG ERROR-> EXCEEDED CHAR. DUE DATE LENGTH"},
     {"HGCVN", 7, "LOG ERROR-> EXCEEDED G_CONFIG VERS. NO. LENGTH"},

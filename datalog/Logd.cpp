@@ -16,12 +16,7 @@
 namespace {
 
 // The fields of a step-data string, in order.
-struct StepField {
-    const char* tag;
-    size_t longest;
-    const char* too_long;
-};
-constexpr std::array<StepField, 12> kStepFields = {{
+constexpr std::array<FieldLimit, 12> kStepFields = {{
     {"PRSLT", 1, "LOG ERROR-> EXCEEDED P/F ARGUMENT LENGTH"},
     {"PSTPN", 10, "LOG ERROR-> EXCEEDED STEP ARGUMENT LENGTH"},
     {"PMSVL", 24, "LOG ERROR-> EXCEEDED FLOATING POINT VALUE LENGTH"},

@@ -36,6 +36,14 @@ inline constexpr std::string_view kRecordClose = "   )\n";
 inline constexpr int kFieldIndent = 6;  // fields of test-level records
 inline constexpr int kRunFieldIndent = 3;  // fields of SQHDR and SQFTR
 
+// A field of a step or characterization string: its tag, its longest value
+// and the message when it is longer.
+struct FieldLimit {
+    const char* tag;
+    size_t longest;
+    const char* too_long;
+};
+
 // A field line: `indent` blanks, the tag, a blank and the value in double
 // quotes. The value is cut to `limit` characters (0: no limit); a double
 // quote or a control character in it (which would tear the record) is
