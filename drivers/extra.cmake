@@ -1,20 +1,2 @@
-# Fuzz target of the level-correction table reader (-DMOSK_FUZZ=ON with
-# clang), built like the control-file language's.
-if(MOSK_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "MOSK_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
-  endif()
-  set(MOSK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  if(NOT MOSK_LIBS_SANITIZED)
-    set(MOSK_LIBS_SANITIZED ON)
-    foreach(lib mosk mosk_platform)
-      target_compile_options(${lib} PRIVATE ${MOSK_SANITIZERS} -fsanitize=fuzzer-no-link)
-      target_link_options(${lib} INTERFACE -fsanitize=address,undefined)
-    endforeach()
-  endif()
-  add_executable(sg_table_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/drivers/sg_table_fuzz.cpp)
-  target_compile_options(sg_table_fuzz PRIVATE ${MOSK_SANITIZERS} -fsanitize=fuzzer)
-  target_link_options(sg_table_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(sg_table_fuzz PRIVATE mosk)
-  set_target_properties(sg_table_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-endif()
+# Fuzz target of the level-correction table reader.
+mosk_fuzz_targets(drivers)

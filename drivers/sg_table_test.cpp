@@ -111,7 +111,7 @@ std::string row_line(double v = 1.00125) {
 struct TableText {
     std::vector<std::string> header = {
         "Correction table", "of a test unit", "\"$Revision: 1.4 $\"", "g_config_ver: 2.7 ",
-        "Date: 01/02/2024", "Due_date: 01/02/2025", "Attenuation = 3X", "column heading"};
+        "Date: 01/02/24", "Due_date: 01/02/25", "Attenuation = 3X", "column heading"};
     std::vector<std::string> rows = std::vector<std::string>(129, row_line());
     std::string eol = "\n";
     std::string tail;
@@ -132,8 +132,8 @@ TEST(SgTableReader, ReadsAGoodTable) {
     EXPECT_EQ(t.revision[0], 1);
     EXPECT_EQ(t.revision[1], 4);
     EXPECT_EQ(t.inventory_revision[1], 7);
-    EXPECT_EQ(t.date, "01/02/2024");
-    EXPECT_EQ(t.due_date, "01/02/2025");
+    EXPECT_EQ(t.date, "01/02/24");
+    EXPECT_EQ(t.due_date, "01/02/25");
     EXPECT_DOUBLE_EQ(t.factor[0][0], 1.00125);
     EXPECT_DOUBLE_EQ(t.factor[128][11], 1.01225);
     EXPECT_DOUBLE_EQ(t.factor[5][2], 1.3);
@@ -226,15 +226,23 @@ class SgTableLoad : public mosk_test::Scenario, public DataLogObserver {
 protected:
     SgTableLoad() {
         set_datalog_observer(this);
+        // The record is seen by the observer; no data-log file is open.
+        LogMode = LOG_OFF;
         g_moskfiles = "C:\\KOVMOSK\\FILES";
         g_moskfiles_set = true;
         g_run.info[INFO_INVENTORY_PATH] = "C:\\KOVMOSK\\FILES\\g_config";
     }
-    ~SgTableLoad() override { set_datalog_observer(nullptr); }
+    ~SgTableLoad() override {
+        set_datalog_observer(nullptr);
+        LogMode = saved_mode_;
+    }
     void call(std::string_view op, std::string_view arg) override {
         if (op == "Log_char_data") records.emplace_back(arg);
     }
     std::vector<std::string> records;
+
+private:
+    int16_t saved_mode_ = LogMode;
 };
 
 TEST_F(SgTableLoad, WritesTheCharacterizationRecord) {
@@ -244,7 +252,7 @@ TEST_F(SgTableLoad, WritesTheCharacterizationRecord) {
     ASSERT_EQ(sgtable::load_sg_table(2, &t, &path), 3) << last_error();
     EXPECT_EQ(path, "C:\\KOVMOSK\\FILES\\sg2.tbl");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0], "01/02/2024;01/02/2025;2.7;C:\\KOVMOSK\\FILES\\g_config;1.4;C:\\KOVMOSK\\FILES\\sg2.tbl");
+    EXPECT_EQ(records[0], "01/02/24;01/02/25;2.7;C:\\KOVMOSK\\FILES\\g_config;1.4;C:\\KOVMOSK\\FILES\\sg2.tbl");
 }
 
 TEST_F(SgTableLoad, MissingRefusedAndOversizedFiles) {

@@ -43,8 +43,8 @@ std::string characterization(const sim::RfLevelModel& m) {
     t += "through its 2X pad and the relay path, measured at the DUT input.\n";
     t += "\"$Revision: 1.1 $\"\n";
     t += "g_config_ver: 1.1\n";
-    t += "Date: 05/20/2024\n";
-    t += "Due_date: 05/20/2049\n";
+    t += "Date: 05/20/24\n";
+    t += "Due_date: 05/20/49\n";
     t += "Attenuation = 2X\n";
     t += "dBm:  16.5    13     8     3    -2    -7   -12   -17   -22   -27   -32   -37\n";
     for (int r = 0; r < sgtable::MAX_ROWS; ++r) {
