@@ -40,8 +40,9 @@ void CommandSet::write_constant(Vdx540& d, Call& c, NvType t, int64_t addr, size
         }
         return;
     }
+    const NvRam before = d.nv_;
     d.nv_.put(t, addr, v);
-    d.nv_changed();
+    if (!(d.nv_ == before)) d.nv_changed();
 }
 
 void CommandSet::read_constant(Vdx540& d, Call& c, NvType t, int64_t addr) {
