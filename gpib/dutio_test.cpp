@@ -138,6 +138,16 @@ TEST_F(DutChannel, SearchWithSecondaryAddresses) {
     EXPECT_EQ(inventory()->secondary, 9);
 }
 
+TEST_F(DutChannel, RefusedBoardSettingIsTheReason) {
+    attach(dut);
+    env("GPIB1", "PC2A 1 7 99999");
+    clear_error();
+    EXPECT_EQ(DutWrite("*RST"), -1);
+    EXPECT_EQ(last_error(), "MOSK ERROR-> GPIB1 SWITCH SETTING <99999> IS OUT OF RANGE");
+    env("GPIB1", "PC2A 1 7 1");
+    EXPECT_GE(DutWrite("*RST"), 0) << last_error();
+}
+
 TEST_F(DutChannel, NoDutOnTheBus) {
     clear_error();
     EXPECT_EQ(DutWrite("*RST"), -1);
