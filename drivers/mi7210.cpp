@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "drivers/drivers.h"
+#include "drivers/drv_common.h"
 #include "executive/os_env.h"
 #include "instruments/drvr_misc.h"
 #include "instruments/drvr_parse.h"
@@ -59,7 +60,7 @@ int16_t relay(const Words& w) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "sel %d;%s", g_slot, map_keyword(w[0], kRelay));
     if (instr_write(buf) != 0) return -1;
-    const int16_t stb = g_wait(0);
+    const int16_t stb = drv::poll_status();
     if (stb < 0) return -1;
     if (stb == kCommandError) return err_internal("MI7210 RELAY");
     return 0;
@@ -73,7 +74,7 @@ constexpr CommandRow kTable[] = {
 
 int16_t mi7210(const char* command, const char*) {
     trace_driver("mi7210()");
-    const int16_t stb = g_wait(0);
+    const int16_t stb = drv::poll_status();
     if (stb < 0) return -1;
     if (stb == kExecutionError) return err_text("DRIVER ERROR-> MI7210 EXECUTION ERROR");
     if (stb == kCommandError) return err_text("DRIVER ERROR-> MI7210 COMMAND ERROR");
