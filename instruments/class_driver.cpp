@@ -41,6 +41,7 @@ int16_t Driver(const char* command_word, char* data, int16_t unit) {
     trace_driver("Driver()");
     const char* driver = find_instrument("Driver", unit);
     if (!driver) return -1;
+    if (real_instrument() == 0) return err_no_manual_driver(driver);
     std::string word = command_word ? command_word : "";
     make_upper(word);
     if (word == "WRITE") return instr_write(data ? data : "");

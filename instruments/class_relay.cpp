@@ -15,5 +15,7 @@ int16_t Relay(const char* command, const char* argument, int16_t unit) {
     trace_driver("Relay()");
     const char* name = find_instrument("Relay", unit);
     if (!name) return -1;
+    // A manual entry names no address to send to.
+    if (real_instrument() == 0) return err_no_manual_driver(name);
     return relay_dispatch(name, command, argument, kRelayUnits);
 }

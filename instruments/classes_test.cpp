@@ -29,7 +29,8 @@ TEST(DriverTable, EveryNameOfItsClassOnceInOrder) {
     EXPECT_STREQ(find_driver_row("Sg", "fl6060b", false)->driver, "fl6060a");
     EXPECT_STREQ(find_driver_row("Sg", "wt6759b10", false)->driver, "wt6700a");
     EXPECT_STREQ(find_driver_row("Cg", "cg7210", false)->driver, "cg7201");
-    EXPECT_STREQ(find_driver_row("Rt", "rx3100", true)->driver, "rt_rx3100");
+    EXPECT_STREQ(find_driver_row("Rt", "rx3100", false)->driver, "rt_rx3100");
+    EXPECT_FALSE(find_driver_row("Rt", "rx3100", true));
     EXPECT_STREQ(find_driver_row("Sm", "rx3100", false)->driver, "rx3100");
     // A manual supply runs the manual driver whatever its name; a manual
     // multimeter has none; the manual generators run their own drivers.

@@ -39,10 +39,12 @@ constexpr DriverRow kRows[] = {
     {"Ps", "dp4400", "dp4400", dp4400, "dp4400", Use::Bus},
     {"Ps", nullptr, "ps_man", ps_man, nullptr, Use::Manual},
 
-    // The router's relay scanners: a manual entry runs the same driver.
-    {"Rt", "rx3100", "rt_rx3100", rt_rx3100, "rx3100", Use::Both},
-    {"Rt", "si7220", "rt_si7220", rt_si7220, "si7220", Use::Both},
-    {"Rt", "msx6150", "rt_msx6150", rt_msx6150, "msx6150", Use::Both},
+    // The router's relay scanners. Only bus entries: a lookup of a manual
+    // entry leaves the current instrument as it was, so a "*Rt" entry would
+    // switch the relays of whatever instrument was used last.
+    {"Rt", "rx3100", "rt_rx3100", rt_rx3100, "rx3100", Use::Bus},
+    {"Rt", "si7220", "rt_si7220", rt_si7220, "si7220", Use::Bus},
+    {"Rt", "msx6150", "rt_msx6150", rt_msx6150, "msx6150", Use::Bus},
 
     {"Sg", "hp8656a", "hp8656a", nullptr, "hp8656a", Use::Bus},
     {"Sg", "hp8642a", "hp8642a", nullptr, "hp8642a", Use::Bus},
@@ -65,11 +67,11 @@ constexpr DriverRow kRows[] = {
     {"Pm", "hp437b", "hp437b", nullptr, "hp437b", Use::Bus},
     {"Pm", "hu47770h", "hu47770h", nullptr, "hu47770h", Use::Bus},
 
-    {"Sm", "rx3100", "rx3100", sm_rx3100, "rx3100", Use::Both},
+    {"Sm", "rx3100", "rx3100", sm_rx3100, "rx3100", Use::Bus},
 
     // The relay unit's handlers are run through the Relay class's own
     // dispatch (command and argument); this row names its twin.
-    {"Relay", "mi7210", "mi7210", nullptr, "mi7210", Use::Both},
+    {"Relay", "mi7210", "mi7210", nullptr, "mi7210", Use::Bus},
 };
 
 bool serves(const DriverRow& r, bool manual) {

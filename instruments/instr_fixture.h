@@ -12,6 +12,7 @@
 //   }
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,26 @@ namespace mosk_test {
 
 using Msgs = std::vector<std::string>;
 
+// A scripted device whose status byte changes when it receives a given
+// message. A byte with 0x40 (RQS) is posted as a service request: the next
+// serial poll reads it whole, later polls without RQS.
+class StatusDevice : public sim::ScriptedDevice {
+public:
+    using ScriptedDevice::ScriptedDevice;
+    void status_after(const std::string& message, uint8_t stb) { after_[message] = stb; }
+    void post(uint8_t stb) {
+        set_status(stb);
+        if (stb & 0x40) request_service();
+    }
+    void on_message(std::string_view text) override {
+        ScriptedDevice::on_message(text);
+        if (auto it = after_.find(std::string(text)); it != after_.end()) post(it->second);
+    }
+
+private:
+    std::map<std::string, uint8_t> after_;
+};
+
 class InstrScenario : public BusScenario {
 protected:
     // Writes and loads g_config; board 0 goes on line.
@@ -37,14 +58,14 @@ protected:
         clear_error();
     }
     // A scripted device on board 0's bus.
-    sim::ScriptedDevice& device(int address) {
-        devices_.push_back(std::make_unique<sim::ScriptedDevice>(address));
+    StatusDevice& device(int address) {
+        devices_.push_back(std::make_unique<StatusDevice>(address));
         board0().bus().attach(*devices_.back());
         return *devices_.back();
     }
 
 private:
-    std::vector<std::unique_ptr<sim::ScriptedDevice>> devices_;
+    std::vector<std::unique_ptr<StatusDevice>> devices_;
 };
 
 }  // namespace mosk_test
