@@ -8,6 +8,8 @@
 #include "executive/os_err.h"
 #include "instruments/instr_fixture.h"
 #include "instruments/os_route.h"
+#include "executive/globals.h"
+#include "gpib/gpib.h"
 
 namespace {
 
@@ -196,6 +198,58 @@ TEST_F(Router, RelayScannerThatFailsStopsTheRequest) {
     si.faults.off_bus = true;
     EXPECT_EQ(route("CLOSE PS_OUT:CH1"), -1);
     EXPECT_EQ(last_error(), "DRIVER ERROR-> Rt WON'T COMMUNICATE");
+}
+
+}  // namespace
+
+namespace {
+
+// The station's own files: every path the procedures ask for is there and
+// closes and opens, the automatic ones through the relay scanner.
+class ShippedRouter : public mosk_test::InstrScenario {
+protected:
+    void TearDown() override { free_r_config(); }
+};
+
+TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
+    mosk_test::StatusDevice& scanner = device(7);
+    station_files();
+    ASSERT_EQ(load_inventory(), 0) << last_error();
+    set_instr_layer_started(true);
+    ASSERT_GE(gpib_online(-1), 0);
+    ASSERT_EQ(read_r_config(), 0) << last_error();
+    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.1");
+    router_forget();
+
+    std::vector<std::string> paths = {"PS_OUT:DMM_IN"};
+    const char* pairs[] = {"CH1_CH2", "CH1_CH3", "CH1_CH4", "CH2_CH3", "CH2_CH4", "CH3_CH4"};
+    for (int c = 1; c <= 4; ++c) {
+        const std::string ch = "CH" + std::to_string(c);
+        for (const char* source : {"PS_OUT", "DMM_IN", "PS2_OUT", "SG_OUT", "FG_OUT", "PG_OUT", "ATTEN_OUT", "SG253", "SG254"})
+            paths.push_back(std::string(source) + ":" + ch);
+        paths.push_back(ch + ":PS_OUT");
+        paths.push_back("PS_OUT:" + ch + "_WDM");
+    }
+    for (const char* p : pairs)
+        for (const char* source : {"SG_OUT", "FG_OUT", "SG253", "SG254"}) paths.push_back(std::string(source) + ":" + p);
+
+    for (const std::string& p : paths) {
+        const size_t sent = scanner.messages().size();
+        EXPECT_EQ(Route(("CLOSE " + p).c_str()), 0) << p << ": " << last_error();
+        EXPECT_EQ(Route(("OPEN " + p).c_str()), 0) << p << ": " << last_error();
+        const bool manual = p.rfind("SG25", 0) == 0 || p.rfind("PG_OUT", 0) == 0;
+        EXPECT_EQ(scanner.messages().size() - sent, manual ? 0u : (p == "PS_OUT:DMM_IN" ? 1u : 2u)) << p;
+    }
+    EXPECT_EQ(Route("RESET"), 0) << last_error();
+    EXPECT_EQ(scanner.messages().back(), "RST");
+    // A manual generator's cable replaces the other one at the channel.
+    EXPECT_EQ(Route("CLOSE SG253:CH1"), 0);
+    EXPECT_EQ(Route("CLOSE SG254:CH1_CH2"), 0);
+    EXPECT_TRUE(saw("REMOVE 50 OHM BNC CABLE W1"));
+    EXPECT_TRUE(saw("TO POWER SPLITTER INPUT (ARMS TO DUT CH1 AND CH2)"));
+    EXPECT_EQ(Route("CLOSE PG_OUT:CH4"), 0);
+    EXPECT_TRUE(saw("Set the PULSE GENERATOR FUNCTION control"));
+    EXPECT_TRUE(saw("to \"SQUARE\"."));
 }
 
 }  // namespace
