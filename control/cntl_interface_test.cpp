@@ -401,6 +401,34 @@ TEST_F(Control, LookupsWithoutAControlFile) {
 
 // The file is rewritten in place after the index pass: every lookup posts an
 // error or reads what is there, and nothing reads past the file.
+TEST_F(Control, RefreshIndexesAnEditedFileAgain) {
+    open();
+    EXPECT_FALSE(cntl_file_changed());
+    EXPECT_EQ(cntl_refresh(), 0);
+    TextList names;
+    ASSERT_EQ(get_proc(&names), 2);
+
+    // Edited in place, and replaced by another file of the same size.
+    std::string edited = kControl;
+    edited.replace(edited.find("SEQUENCE = pv"), 13, "SEQUENCE = qq");
+    rewrite(edited);
+    EXPECT_TRUE(cntl_file_changed());
+    ASSERT_EQ(cntl_refresh(), 0) << last_error();
+    EXPECT_FALSE(cntl_file_changed());
+    ASSERT_EQ(get_proc(&names), 2);
+    EXPECT_STREQ(names[1], "QQ");
+
+    // A broken edit is refused with its reason and tried again next time.
+    rewrite("CONTROL ( broken");
+    EXPECT_EQ(cntl_refresh(), -1);
+    EXPECT_NE(last_error().find("CONTROL ERROR->"), std::string::npos);
+    EXPECT_TRUE(cntl_file_changed());
+    rewrite(kControl);
+    EXPECT_EQ(cntl_refresh(), 0);
+    ASSERT_EQ(get_proc(&names), 2);
+    EXPECT_STREQ(names[1], "PV");
+}
+
 TEST_F(Control, FileChangedOnDisk) {
     const std::string replacements[] = {
         "",

@@ -60,6 +60,8 @@ int choose_sequence() {
     set_head_field(7, "");
 
     if (duts_from_file()) {
+        // A control file edited since it was indexed is indexed anew first.
+        if (cntl_refresh() != 0) return -1;
         TextList names = nullptr;
         int n = get_proc(&names);
         if (n < 0) return -1;
@@ -93,6 +95,9 @@ int choose_sequence() {
     std::string revision;
     if (duts_from_file()) {
         seq->display = g_run.dut_name + "." + seq->name;
+        // Edited while the menu was shown: the sequence is read from the
+        // file as it is now.
+        if (cntl_refresh() != 0) return -1;
         seq->revision = g_run.info[INFO_CONTROL_REVISION];
         if (build_test_table(*seq) != 0) return -1;
         revision = seq->revision;

@@ -37,6 +37,7 @@ struct BoardSlot {
     int16_t own = 30;
     int16_t system_controller = 1;
     uint16_t status = 0;
+    bool refused = false;  // its board variable names no possible board
     uint16_t isr1 = 0;
     uint8_t holdoff = 0;
     DeviceSettings dev[31];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/os_err.h"
 #include "gpib/gpib_internal.h"
 #include "platform/brk.h"
 #include "platform/clock.h"
@@ -120,6 +121,7 @@ TEST_F(Gpib, ShortOrOddBoardVariables) {
         {"PC2\n0 5\n87", "PC2", 87, 0},    // newlines separate like blanks
         {"PC2AXY 2 7 1", "PC2A", 1, 2},    // a long type keeps four characters
         {"PC2 9 5 87", "PC2", 87, 0},      // no such DMA channel: programmed I/O
+        {"PC2\t0\t5 \t87\r", "PC2", 87, 0},  // tabs and CR separate too
     };
     for (const Case& c : cases) {
         plat::env_set("GPIB0", c.value);
@@ -133,6 +135,35 @@ TEST_F(Gpib, ShortOrOddBoardVariables) {
         EXPECT_EQ(w & 0x8400, c.dma < 0 ? 0x8400 : 0) << c.value;
     }
     EXPECT_EQ(gpib_configure(-1, 0x0A, 0, 1, 1, 0), -1);  // a board handle names no device
+}
+
+TEST_F(Gpib, BoardVariablesNoBoardCanHaveAreRefusedAtBringUp) {
+    struct Case {
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"PC2 1 5 99999999999", "MOSK ERROR-> GPIB0 SWITCH SETTING <99999999999> IS OUT OF RANGE"},
+        {"PC2 1 5 -6145", "MOSK ERROR-> GPIB0 SWITCH SETTING <-6145> IS OUT OF RANGE"},
+        {"PC2 1 5 8192", "MOSK ERROR-> GPIB0 SWITCH SETTING <8192> IS OUT OF RANGE"},
+        {"PC2A 1 7 8", "MOSK ERROR-> GPIB0 SWITCH SETTING <8> IS OUT OF RANGE"},
+        {"PC2 1 70000 87", "MOSK ERROR-> GPIB0 INTERRUPT LEVEL <70000> IS OUT OF RANGE"},
+        {"PC2 one 5 87", "MOSK ERROR-> GPIB0 DMA CHANNEL <one> IS OUT OF RANGE"},
+        {"nonsense", "MOSK ERROR-> GPIB0 BOARD TYPE <nonsense> IS NOT PC2 OR PC2A"},
+        {"pc2 0 5 87", "MOSK ERROR-> GPIB0 BOARD TYPE <pc2> IS NOT PC2 OR PC2A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        plat::env_set("GPIB0", c.value);
+        gpib::g_board[0] = gpib::BoardSlot{};
+        clear_error();
+        const uint16_t w = static_cast<uint16_t>(gpib_online(-1));
+        EXPECT_EQ(w & 0x8400, 0x8400);
+        EXPECT_EQ(last_error(), c.message);
+        EXPECT_EQ(gpib_write(5, "X", 1), -1);
+    }
+    // The same line made good brings the board up.
+    plat::env_set("GPIB0", "PC2 0 5 87");
+    EXPECT_EQ(static_cast<uint16_t>(gpib_online(-1)) & 0x8000, 0);
 }
 
 TEST_F(Gpib, MissingBoardFailsEveryOperation) {
