@@ -55,17 +55,9 @@ struct State {
     std::string function = "DCV";
 } g;
 
-const Function* function_of(const std::string& name) {
-    for (const Function& f : kFunctions)
-        if (name == f.name) return &f;
-    return nullptr;
-}
+const Function* function_of(const std::string& name) { return drv::named<Function>(kFunctions, name); }
 
-int range_for(const Function& f, double value) {
-    for (int r = 1; r <= 6; ++r)
-        if (f.full_scale[r - 1] > 0 && value <= f.full_scale[r - 1]) return r;
-    return 0;
-}
+int range_for(const Function& f, double value) { return drv::range_for(f.full_scale, value); }
 
 int16_t not_supported(const char* what) {
     return err_text("DRIVER ERROR-> %s COMMAND NOT SUPPORTED BY KOV 3780 DMM.", what);
@@ -87,18 +79,14 @@ int16_t mode(const Words& w) {
 }
 
 int16_t range(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'RANGE'");
     const Function& f = *function_of(g.function);
-    if (std::strcmp(w[1], "AUTO") == 0) {
+    double value = 0;
+    const int16_t asked = drv::range_request(w, g.function, nullptr, &value);
+    if (asked < 0) return -1;
+    if (asked == 1) {
         g.range = 0;
         return instr_write(std::string(f.code) + " AUTO");
     }
-    if (!w[2]) return err_no_argument((std::string("DMM 'RANGE ") + w[1] + "'").c_str());
-    if (g.function != w[2])
-        return err_text("DRIVER ERROR-> DMM MODE SETTING DOES NOT MATCH WITH 'DMM RANGE %s %s'", w[1], w[2]);
-    double value = 0;
-    if (!parse_number(w[1], &value)) return err_illegal_argument("DMM 'RANGE'", w[1]);
-    value = std::fabs(value);
     const int r = range_for(f, value);
     if (r == 0) return err_over_range_value(value, "DMM", "RANGE");
     g.range = r;

@@ -70,17 +70,9 @@ struct State {
     std::string function = "DCV";
 } g;
 
-const Function* function_of(const std::string& name) {
-    for (const Function& f : kFunctions)
-        if (name == f.name) return &f;
-    return nullptr;
-}
+const Function* function_of(const std::string& name) { return drv::named<Function>(kFunctions, name); }
 
-int range_for(const Function& f, double value) {
-    for (int r = 1; r <= 6; ++r)
-        if (f.full_scale[r - 1] > 0 && value <= f.full_scale[r - 1]) return r;
-    return 0;
-}
+int range_for(const Function& f, double value) { return drv::range_for(f.full_scale, value); }
 
 // The word after `key` and a blank in a reply ("FUNC DCV;RANGE 3").
 std::string field(const char* reply, const char* key) {
@@ -126,14 +118,10 @@ int16_t mode(const Words& w) {
 }
 
 int16_t range(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'RANGE'");
-    if (std::strcmp(w[1], "AUTO") == 0) return instr_write("RANGE 0");
-    if (!w[2]) return err_no_argument((std::string("DMM 'RANGE ") + w[1] + "'").c_str());
-    if (g.function != w[2])
-        return err_text("DRIVER ERROR-> DMM MODE SETTING DOES NOT MATCH WITH 'DMM RANGE %s %s'", w[1], w[2]);
     double value = 0;
-    if (!parse_number(w[1], &value)) return err_illegal_argument("DMM 'RANGE'", w[1]);
-    value = std::fabs(value);
+    const int16_t asked = drv::range_request(w, g.function, nullptr, &value);
+    if (asked < 0) return -1;
+    if (asked == 1) return instr_write("RANGE 0");
     const int r = range_for(*function_of(g.function), value);
     if (r == 0) return err_over_range_value(value, "DMM", "RANGE");
     char buf[16];
@@ -152,11 +140,12 @@ int16_t range_query(const Words&) {
 
 int16_t test_amps(const Words& w) {
     int r = 0;
-    if (w[1]) {
-        double ohms = 0;
-        if (!parse_number(w[1], &ohms)) return err_illegal_argument("DMM 'TESTAMPS?'", w[1]);
-        r = range_for(*function_of("OHMS"), std::fabs(ohms));
-        if (r == 0) return err_over_range_value(std::fabs(ohms), "DMM", "TESTAMPS?");
+    double ohms = 0;
+    const int16_t given = drv::ohms_argument(w, &ohms);
+    if (given < 0) return -1;
+    if (given == 0) {
+        r = range_for(*function_of("OHMS"), ohms);
+        if (r == 0) return err_over_range_value(ohms, "DMM", "TESTAMPS?");
     } else {
         const Function* f = nullptr;
         if (meter_setting(&f, &r) != 0) return -1;
@@ -168,12 +157,7 @@ int16_t test_amps(const Words& w) {
     return 0;
 }
 
-int16_t trig(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'TRIG'");
-    const char* s = map_keyword(w[1], kTrigger);
-    if (!s) return err_illegal_argument("DMM 'TRIG'", w[1]);
-    return instr_write(s);
-}
+int16_t trig(const Words& w) { return drv::write_mapped(w, kTrigger, "DMM 'TRIG'"); }
 
 int16_t reset(const Words&) {
     g.function = "DCV";

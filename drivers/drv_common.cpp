@@ -3,6 +3,7 @@
 
 #include "drivers/drv_common.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,6 +81,52 @@ int16_t kov_reading(const char* label, bool settle, double timeout, double* resu
     }
     if (instr_write("OPC OFF") != 0) return -1;
     return r;
+}
+
+int16_t write_mapped(const Words& w, std::span<const KeywordRow> map, const char* what, const char* illegal,
+                     std::string* keep) {
+    if (!w[1]) return err_no_argument(what);
+    const char* s = map_keyword(w[1], map);
+    if (!s) return err_illegal_argument(illegal ? illegal : what, w[1]);
+    if (keep) *keep = s;
+    return instr_write(s);
+}
+
+int range_for(std::span<const double> full_scale, double value) {
+    for (size_t r = 0; r < full_scale.size(); ++r)
+        if (full_scale[r] > 0 && value <= full_scale[r]) return static_cast<int>(r + 1);
+    return 0;
+}
+
+int16_t range_request(const Words& w, const std::string& function, const char* missing, double* value) {
+    if (!w[1]) return err_no_argument("DMM 'RANGE'");
+    if (std::strcmp(w[1], "AUTO") == 0) return 1;
+    if (!w[2]) {
+        if (missing) return err_text("%s", missing);
+        return err_no_argument((std::string("DMM 'RANGE ") + w[1] + "'").c_str());
+    }
+    if (function != w[2])
+        return err_text("DRIVER ERROR-> DMM MODE SETTING DOES NOT MATCH WITH 'DMM RANGE %s %s'", w[1], w[2]);
+    if (!parse_number(w[1], value)) return err_illegal_argument("DMM 'RANGE'", w[1]);
+    *value = std::fabs(*value);
+    return 0;
+}
+
+int16_t ohms_argument(const Words& w, double* value) {
+    if (!w[1]) return 1;
+    if (!parse_number(w[1], value)) return err_illegal_argument("DMM 'TESTAMPS?'", w[1]);
+    *value = std::fabs(*value);
+    return 0;
+}
+
+int16_t supply_settled(double value, const char* keyword) {
+    constexpr double kSettleSeconds = 0.5;
+    constexpr int16_t kRefused = 98;
+    wait_seconds(kSettleSeconds);
+    const int16_t stb = poll_status();
+    if (stb < 0) return -1;
+    if (stb == kRefused) return err_exceed_range(value, keyword, "PS");
+    return 0;
 }
 
 namespace {

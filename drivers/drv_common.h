@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "instruments/drvr_parse.h"
+#include "instruments/drvr_util.h"
 
 namespace drv {
 
@@ -20,6 +23,40 @@ double send_timeout(const char* argument);
 // Argument `i` of the words as a number: 0; or -1 after the no-argument
 // message (`what` with the keyword) or the illegal-argument message.
 int16_t number_arg(const Words& w, size_t i, const char* what, double* value);
+
+// The argument of a keyword through its map, written (and kept in *keep when
+// given). No argument: the no-argument message with `what`; an argument not
+// in the map: the illegal-argument message with `illegal` (`what` when
+// null).
+int16_t write_mapped(const Words& w, std::span<const KeywordRow> map, const char* what,
+                     const char* illegal = nullptr, std::string* keep = nullptr);
+
+// The row of a table whose `name` equals `name`, or nullptr.
+template <class Row>
+const Row* named(std::span<const Row> table, const std::string& name) {
+    for (const Row& r : table)
+        if (name == r.name) return &r;
+    return nullptr;
+}
+
+// Ranges given by their full scale, lowest first (0: no such range): the
+// number (1 the lowest) of the lowest range that holds the value, 0 when
+// none does.
+int range_for(std::span<const double> full_scale, double value);
+
+// What a multimeter's "RANGE <value> <function>" asks for, checked against
+// the function the meter is in: 1 for AUTO; 0 with |value| in *value; -1
+// (posted). `missing` is the message when the function is not given (null:
+// the no-argument message "DMM 'RANGE <value>'").
+int16_t range_request(const Words& w, const std::string& function, const char* missing, double* value);
+
+// The ohms value of "TESTAMPS? <ohms>": 1 when none is given, 0 with |ohms|
+// in *value, -1 (posted).
+int16_t ohms_argument(const Words& w, double* value);
+
+// A supply setting takes effect: wait half a second, then the status byte;
+// 98 means the supply refused it ("%g %s WOULD EXCEED PS RANGE").
+int16_t supply_settled(double value, const char* keyword);
 
 // Status bytes of the maker's (KOV) instruments, serial-poll values with
 // the service request bit.

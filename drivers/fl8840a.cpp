@@ -63,18 +63,9 @@ struct State {
     std::string trigger = "T0";
 } g;
 
-const Function* function_of(const std::string& name) {
-    for (const Function& f : kFunctions)
-        if (name == f.name) return &f;
-    return nullptr;
-}
+const Function* function_of(const std::string& name) { return drv::named<Function>(kFunctions, name); }
 
-// The lowest range whose full scale holds the value; 0 when none does.
-int16_t range_for(const Function& f, double value) {
-    for (int16_t r = 1; r <= 6; ++r)
-        if (f.full_scale[r - 1] > 0 && value <= f.full_scale[r - 1]) return r;
-    return 0;
-}
+int16_t range_for(const Function& f, double value) { return static_cast<int16_t>(drv::range_for(f.full_scale, value)); }
 
 // The function and range the meter reports ("G0").
 int16_t configuration(const Function** f, int16_t* r) {
@@ -106,17 +97,14 @@ int16_t mode(const Words& w) {
 }
 
 int16_t range(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'RANGE'");
-    if (std::strcmp(w[1], "AUTO") == 0) {
+    double value = 0;
+    const int16_t asked =
+        drv::range_request(w, g.function, "DRIVER ERROR-> NO UNITS GIVEN FOR DMM RANGE COMMAND", &value);
+    if (asked < 0) return -1;
+    if (asked == 1) {
         g.range = kAuto;
         return instr_write("R0");
     }
-    if (!w[2]) return err_text("DRIVER ERROR-> NO UNITS GIVEN FOR DMM RANGE COMMAND");
-    if (g.function != w[2])
-        return err_text("DRIVER ERROR-> DMM MODE SETTING DOES NOT MATCH WITH 'DMM RANGE %s %s'", w[1], w[2]);
-    double value = 0;
-    if (!parse_number(w[1], &value)) return err_illegal_argument("DMM 'RANGE'", w[1]);
-    value = std::fabs(value);
     const Function& f = *function_of(g.function);
     const int16_t r = range_for(f, value);
     if (r == 0) return err_over_range_value(value, "DMM", "RANGE");
@@ -136,10 +124,10 @@ int16_t range_query(const Words&) {
 
 int16_t test_amps(const Words& w) {
     int16_t r = 0;
-    if (w[1]) {
-        double ohms = 0;
-        if (!parse_number(w[1], &ohms)) return err_illegal_argument("DMM 'TESTAMPS?'", w[1]);
-        ohms = std::fabs(ohms);
+    double ohms = 0;
+    const int16_t given = drv::ohms_argument(w, &ohms);
+    if (given < 0) return -1;
+    if (given == 0) {
         r = range_for(*function_of("OHMS"), ohms);
         if (r == 0) return err_over_range_value(ohms, "DMM", "TESTAMPS?");
     } else {
@@ -152,13 +140,7 @@ int16_t test_amps(const Words& w) {
     return 0;
 }
 
-int16_t trig(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'TRIG'");
-    const char* s = map_keyword(w[1], kTrigger);
-    if (!s) return err_illegal_argument("DMM 'TRIG'", w[1]);
-    g.trigger = s;
-    return instr_write(s);
-}
+int16_t trig(const Words& w) { return drv::write_mapped(w, kTrigger, "DMM 'TRIG'", nullptr, &g.trigger); }
 
 int16_t reset(const Words&) {
     g.range = kAuto;

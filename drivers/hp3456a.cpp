@@ -64,11 +64,7 @@ struct State {
     std::string trigger = "T1";
 } g;
 
-const Function* function_of(const std::string& name) {
-    for (const Function& f : kFunctions)
-        if (name == f.name) return &f;
-    return nullptr;
-}
+const Function* function_of(const std::string& name) { return drv::named<Function>(kFunctions, name); }
 
 std::string quoted(const char* keyword) { return std::string("DMM '") + keyword + "'"; }
 
@@ -78,12 +74,7 @@ int16_t write_code(const char* format, int value) {
     return instr_write(buf);
 }
 
-int16_t auto_zero(const Words& w) {
-    if (!w[1]) return err_no_argument(quoted(w[0]).c_str());
-    const char* s = map_keyword(w[1], kAutoZero);
-    if (!s) return err_illegal_argument(quoted(w[0]).c_str(), w[1]);
-    return instr_write(s);
-}
+int16_t auto_zero(const Words& w) { return drv::write_mapped(w, kAutoZero, quoted(w[0]).c_str()); }
 
 int16_t mode(const Words& w) {
     if (!w[1]) return err_no_argument("DMM 'MODE'");
@@ -103,18 +94,13 @@ int16_t mode(const Words& w) {
 }
 
 int16_t range(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'RANGE'");
-    if (std::strcmp(w[1], "AUTO") == 0) {
+    double value = 0;
+    const int16_t asked = drv::range_request(w, g.function, nullptr, &value);
+    if (asked < 0) return -1;
+    if (asked == 1) {
         g.range = kAuto;
         return instr_write("R1");
     }
-    const std::string what = std::string("DMM 'RANGE ") + w[1] + "'";
-    if (!w[2]) return err_no_argument(what.c_str());
-    if (g.function != w[2])
-        return err_text("DRIVER ERROR-> DMM MODE SETTING DOES NOT MATCH WITH 'DMM RANGE %s %s'", w[1], w[2]);
-    double value = 0;
-    if (!parse_number(w[1], &value)) return err_illegal_argument("DMM 'RANGE'", w[1]);
-    value = std::fabs(value);
     const Function* f = function_of(g.function);
     if (value > f->largest) return err_over_range_value(value, "DMM", "RANGE");
     int16_t code = range_code(f->ohms ? value / 1000.0 : value, kRanges);
@@ -132,10 +118,10 @@ int16_t range_query(const Words&) {
 
 int16_t test_amps(const Words& w) {
     int16_t code = g.range;
-    if (w[1]) {
-        double ohms = 0;
-        if (!parse_number(w[1], &ohms)) return err_illegal_argument("DMM 'TESTAMPS?'", w[1]);
-        ohms = std::fabs(ohms);
+    double ohms = 0;
+    const int16_t given = drv::ohms_argument(w, &ohms);
+    if (given < 0) return -1;
+    if (given == 0) {
         if (ohms > 1e9) return err_over_range_value(ohms, "DMM", "TESTAMPS?");
         code = range_code(ohms / 1000.0, kRanges);
     } else if (code == kAuto) {
@@ -145,13 +131,7 @@ int16_t test_amps(const Words& w) {
     return 0;
 }
 
-int16_t trig(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'TRIG'");
-    const char* s = map_keyword(w[1], kTrigger);
-    if (!s) return err_illegal_argument("DMM 'TRIG'", w[1]);
-    g.trigger = s;
-    return instr_write(s);
-}
+int16_t trig(const Words& w) { return drv::write_mapped(w, kTrigger, "DMM 'TRIG'", nullptr, &g.trigger); }
 
 int16_t reset(const Words&) {
     g.range = kAuto;

@@ -59,11 +59,7 @@ struct State {
     std::string trigger = "T1";
 } g;
 
-const Function* function_of(const std::string& name) {
-    for (const Function& f : kFunctions)
-        if (name == f.name) return &f;
-    return nullptr;
-}
+const Function* function_of(const std::string& name) { return drv::named<Function>(kFunctions, name); }
 
 // The smallest range of the function whose full scale holds the value.
 int16_t range_for(const Function& f, double value) {
@@ -73,11 +69,7 @@ int16_t range_for(const Function& f, double value) {
 }
 
 int16_t auto_zero(const Words& w) {
-    const std::string what = std::string("DMM '") + w[0] + "'";
-    if (!w[1]) return err_no_argument(what.c_str());
-    const char* s = map_keyword(w[1], kAutoZero);
-    if (!s) return err_illegal_argument(what.c_str(), w[1]);
-    return instr_write(s);
+    return drv::write_mapped(w, kAutoZero, (std::string("DMM '") + w[0] + "'").c_str());
 }
 
 int16_t mode(const Words& w) {
@@ -91,17 +83,14 @@ int16_t mode(const Words& w) {
 }
 
 int16_t range(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'RANGE'");
-    if (std::strcmp(w[1], "AUTO") == 0) {
+    double value = 0;
+    const int16_t asked =
+        drv::range_request(w, g.function, "DRIVER ERROR-> NO MODE GIVEN FOR DMM RANGE COMMAND", &value);
+    if (asked < 0) return -1;
+    if (asked == 1) {
         g.range = kAuto;
         return instr_write("RA");
     }
-    if (!w[2]) return err_text("DRIVER ERROR-> NO MODE GIVEN FOR DMM RANGE COMMAND");
-    if (g.function != w[2])
-        return err_text("DRIVER ERROR-> DMM MODE SETTING DOES NOT MATCH WITH 'DMM RANGE %s %s'", w[1], w[2]);
-    double value = 0;
-    if (!parse_number(w[1], &value)) return err_illegal_argument("DMM 'RANGE'", w[1]);
-    value = std::fabs(value);
     const Function* f = function_of(g.function);
     if (value > 3.0 * std::pow(10.0, f->highest)) return err_over_range_value(value, "DMM", "RANGE");
     g.range = range_for(*f, value);
@@ -119,10 +108,10 @@ int16_t range_query(const Words&) {
 int16_t test_amps(const Words& w) {
     const Function& ohms = *function_of("OHMS");
     int16_t n = g.range;
-    if (w[1]) {
-        double value = 0;
-        if (!parse_number(w[1], &value)) return err_illegal_argument("DMM 'TESTAMPS?'", w[1]);
-        value = std::fabs(value);
+    double value = 0;
+    const int16_t given = drv::ohms_argument(w, &value);
+    if (given < 0) return -1;
+    if (given == 0) {
         if (value > 3.0e7) return err_over_range_value(value, "DMM", "TESTAMPS?");
         n = range_for(ohms, value);
     } else if (n == kAuto) {
@@ -134,13 +123,7 @@ int16_t test_amps(const Words& w) {
     return 0;
 }
 
-int16_t trig(const Words& w) {
-    if (!w[1]) return err_no_argument("DMM 'TRIG'");
-    const char* s = map_keyword(w[1], kTrigger);
-    if (!s) return err_illegal_argument("DMM 'TRIG'", w[1]);
-    g.trigger = s;
-    return instr_write(s);
-}
+int16_t trig(const Words& w) { return drv::write_mapped(w, kTrigger, "DMM 'TRIG'", nullptr, &g.trigger); }
 
 int16_t reset(const Words&) {
     g.range = kAuto;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int16_t kRefused = 98;
 constexpr int16_t kCommandError = 97;
-constexpr double kSettleSeconds = 0.5;
 
 constexpr KeywordRow kOut[] = {{"ON", "OUT ON"}, {"OFF", "OUT OFF"}};
 
@@ -30,19 +29,10 @@ int16_t setting(const Words& w) {
     const int16_t r = volt ? send_in_range(v, "VO %f", -30, 30, "VOLT", "PS")
                            : send_in_range(v, "CU %f", -0.3, 0.3, "AMP", "PS");
     if (r != 0) return -1;
-    wait_seconds(kSettleSeconds);
-    const int16_t stb = drv::poll_status();
-    if (stb < 0) return -1;
-    if (stb == kRefused) return err_exceed_range(v, w[0], "PS");
-    return 0;
+    return drv::supply_settled(v, w[0]);
 }
 
-int16_t out(const Words& w) {
-    if (!w[1]) return err_no_argument("PS OUT");
-    const char* s = map_keyword(w[1], kOut);
-    if (!s) return err_illegal_argument("PS7204 OUT", w[1]);
-    return instr_write(s);
-}
+int16_t out(const Words& w) { return drv::write_mapped(w, kOut, "PS OUT", "PS7204 OUT"); }
 
 int16_t reset(const Words&) { return instr_write("INIT"); }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int16_t kRefused = 98;
 constexpr int16_t kCommandError = 97;
-constexpr double kSettleSeconds = 0.5;
 
 // A setting row; the limits of the PS7210's rows move with its power
 // envelope.
@@ -68,19 +67,10 @@ int16_t setting(const Words& w) {
         g_rows.vpos.maximum = volts;
         g_rows.vneg.minimum = -volts;
     }
-    wait_seconds(kSettleSeconds);
-    const int16_t stb = drv::poll_status();
-    if (stb < 0) return -1;
-    if (stb == kRefused) return err_exceed_range(v, w[0], "PS");
-    return 0;
+    return drv::supply_settled(v, w[0]);
 }
 
-int16_t out(const Words& w) {
-    if (!w[1]) return err_no_argument("PS OUT");
-    const char* s = map_keyword(w[1], kOut);
-    if (!s) return err_illegal_argument("PS7210 OUT", w[1]);
-    return instr_write(s);
-}
+int16_t out(const Words& w) { return drv::write_mapped(w, kOut, "PS OUT", "PS7210 OUT"); }
 
 int16_t reset(const Words&) {
     g_rows = Rows{};
