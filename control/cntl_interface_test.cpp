@@ -64,10 +64,15 @@ struct Control : ::testing::Test {
         g_run.dut_name = "VDX540";
         g_run.sequence_name = "CAL";
         cntl_duts_from_file(true);
+        // The data log only notes the calls here; it writes no file.
+        saved_log_mode = LogMode;
+        LogMode = LOG_OFF;
         set_datalog_observer(&log);
         clear_error();
     }
+    int16_t saved_log_mode = LOG_ON;
     void TearDown() override {
+        LogMode = saved_log_mode;
         set_datalog_observer(nullptr);
         init_cntlfile();
         cntl_setup();

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "control/cntl_interface.h"
+#include "datalog/datalog.h"
 #include "executive/eve_seq.h"
 #include "executive/globals.h"
 #include "executive/os_env.h"
@@ -158,6 +159,8 @@ int select_sequence() {
     if (device_hooks().get_sn() != 0) return -1;
     if (g_run.dut_serial.empty()) show_warning("WARNING-> INSTRUMENT SERIAL NUMBER IS UNDEFINED");
     set_head_field(5, g_run.dut_serial);
+    // Nothing of the previous unit reaches this unit's sequence header.
+    log_clear_instrument_fields();
     restore_topic();
     return 0;
 }

@@ -464,6 +464,9 @@ TEST_F(SequenceRun, TestAnotherSkipsTheMenusButNotTheUnitSetUp) {
 }
 
 TEST_F(SequenceRun, UndefinedSerialNumberIsWarnedAndTheRunGoesOn) {
+    // Without a serial number there is no data-log file to name; the run goes
+    // on unlogged.
+    env("MOSKLOG", "OFF");
     serial.clear();
     choose(1);
     keys().text("\n");  // the warning
