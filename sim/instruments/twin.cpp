@@ -16,7 +16,9 @@ struct TwinEntry {
 // Every inventory driver name the simulated station has an instrument for.
 // The Fluke 8842A answers in the 8840A's language (one driver serves both).
 constexpr TwinEntry kTwins[] = {
-    {"hp3456a", make_hp3456a},
+    {"hp3456a", make_hp3456a}, {"ps7210", make_ps7210},   {"ps7204", make_ps7204},
+    {"dp4400", make_dp4400},   {"si7220", make_si7220},   {"rx3100", make_rx3100},
+    {"msx6150", make_msx6150}, {"mi7210", make_mi7210},
 };
 
 const TwinEntry* find_entry(std::string_view driver) {
