@@ -726,6 +726,7 @@ TEST_F(Gpib, BusTraceFileOfTheProgramStation) {
     plat::env_unset("GPIB1");
     sim::set_bench_builder([](sim::Station& prog) {
         prog.board(0)->bus().add(std::make_unique<sim::ScriptedDevice>(5));
+        return std::string();
     });
     {
         std::unique_ptr<plat::PortSpace> ports = sim::make_station_ports();

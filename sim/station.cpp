@@ -176,7 +176,10 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
             return nullptr;
         }
     }
-    if (g_builder) g_builder(*st);
+    if (g_builder) {
+        g_build_error = g_builder(*st);
+        if (!g_build_error.empty()) return nullptr;
+    }
     g_installed = st.get();
     return st;
 }

@@ -1,10 +1,11 @@
-// SI7220 relay scanner: 40 relays (five cards of eight) that make the
-// router's signal paths.
+// SI7220 relay scanner: nine card slots of 30 relays each that make the
+// router's signal paths. A relay is numbered by its card and its channel:
+// relay 601 is channel 01 of the card in slot 6 (channels 00 to 29).
 //
 // Commands, one or more in a message separated by ";", upper or lower case:
 // "CL <list>" closes and "OP <list>" opens the relays of a list ("1,2,12"),
-// "RST" opens every relay, "CL?" answers the relays it closed ("CL 1,3" or
-// "CL NONE"). Anything else -- another word, a relay outside 1..40, a list
+// "RST" opens every relay, "CL?" answers the relays it closed ("CL 101,603"
+// or "CL NONE"). Anything else -- another word, a relay no card has, a list
 // that is not one -- is refused: the message is not carried out and the
 // status byte shows 0x20 (syntax error) until it is polled. There is no
 // service request.
@@ -18,7 +19,14 @@ namespace sim {
 
 namespace {
 
-constexpr int kRelays = 40;
+constexpr int kRelays = 929;  // the highest number: card 9, channel 29
+
+bool on_a_card(const std::vector<int>& list) {
+    for (int n : list) {
+        if (n < 100 || n % 100 >= 30) return false;
+    }
+    return true;
+}
 constexpr uint8_t kSyntaxError = 0x20;
 
 class Si7220 final : public Twin {
@@ -49,7 +57,7 @@ public:
             } else if (cmd == "CL?") {
                 st.kind = 3;
             } else if ((cmd.rfind("CL ", 0) == 0 || cmd.rfind("OP ", 0) == 0) &&
-                       relay_list(std::string_view(cmd).substr(3), kRelays, st.list)) {
+                       relay_list(std::string_view(cmd).substr(3), kRelays, st.list) && on_a_card(st.list)) {
                 st.kind = cmd[0] == 'C' ? 1 : 0;
             } else {
                 set_status(kSyntaxError);

@@ -118,11 +118,12 @@ TEST_F(Rig, RelayScannersSpeakTheirOwnLanguages) {
         const char* reset;   // opens all
         const char* bad;
         int error;
+        int a, b;  // the two relays
     };
     const Case cases[] = {
-        {"si7220", "CL 1,2", "OP 2", "RST", "CL 1,41", 0x20},
-        {"rx3100", "C1XC2X", "Z2X", "RX", "C1,2", 0x02},
-        {"msx6150", "CLO.1,2", "OPE.2", "RST.", "SHUT.1", 0x10},
+        {"si7220", "CL 101,102", "OP 102", "RST", "CL 101,130", 0x20, 101, 102},
+        {"rx3100", "C1XC2X", "Z2X", "RX", "C1,2", 0x02, 1, 2},
+        {"msx6150", "CLO.1,2", "OPE.2", "RST.", "SHUT.1", 0x10, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
@@ -130,29 +131,29 @@ TEST_F(Rig, RelayScannersSpeakTheirOwnLanguages) {
         heard.clear();
         sim::Twin& t = add(c.driver, "Rt", 7);
         probe.write(7, c.close);
-        EXPECT_TRUE(t.relay_closed(1));
-        EXPECT_TRUE(t.relay_closed(2));
-        EXPECT_TRUE(heard[2]);
+        EXPECT_TRUE(t.relay_closed(c.a));
+        EXPECT_TRUE(t.relay_closed(c.b));
+        EXPECT_TRUE(heard[c.b]);
         probe.write(7, c.open);
-        EXPECT_TRUE(t.relay_closed(1));
-        EXPECT_FALSE(t.relay_closed(2));
-        EXPECT_FALSE(heard[2]);
+        EXPECT_TRUE(t.relay_closed(c.a));
+        EXPECT_FALSE(t.relay_closed(c.b));
+        EXPECT_FALSE(heard[c.b]);
         probe.write(7, c.bad);
         EXPECT_EQ(probe.poll(7), c.error);
         EXPECT_EQ(probe.poll(7), 0);
-        EXPECT_TRUE(t.relay_closed(1));  // a refused message moves nothing
+        EXPECT_TRUE(t.relay_closed(c.a));  // a refused message moves nothing
         probe.write(7, c.reset);
-        EXPECT_FALSE(t.relay_closed(1));
+        EXPECT_FALSE(t.relay_closed(c.a));
     }
 }
 
 TEST_F(Rig, AStuckRelayStaysOpenWhileTheScannerReportsItClosed) {
-    sim::Twin& t = add("si7220", "Rt", 7, {3});
-    probe.write(7, "CL 3,4");
-    EXPECT_FALSE(t.relay_closed(3));
-    EXPECT_TRUE(t.relay_closed(4));
-    EXPECT_EQ(heard.count(3), 0u);
-    EXPECT_EQ(*probe.query(7, "CL?"), "CL 3,4\r\n");
+    sim::Twin& t = add("si7220", "Rt", 7, {103});
+    probe.write(7, "CL 103,104");
+    EXPECT_FALSE(t.relay_closed(103));
+    EXPECT_TRUE(t.relay_closed(104));
+    EXPECT_EQ(heard.count(103), 0u);
+    EXPECT_EQ(*probe.query(7, "CL?"), "CL 103,104\r\n");
 }
 
 TEST_F(Rig, Mi7210FindsItsCardAndSwitchesItsRelay) {
