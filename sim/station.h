@@ -112,14 +112,15 @@ struct BoardSetting {
 };
 BoardSetting parse_board_setting(const std::string* value);
 
-// Puts the devices on a freshly built program station (the bench); returns
-// "" or why the bench cannot be built (the station is then not built).
-using BenchBuilder = std::string (*)(Station& st);
+// Puts the devices on a freshly built program station (the bench). A builder
+// that cannot build the bench throws: the station is not built, and the
+// exception's text is station_build_error().
+using BenchBuilder = void (*)(Station& st);
 void set_bench_builder(BenchBuilder builder);
 
 // The program's station (PortFactory): boards for slots 0 and 1 from GPIB0 and
 // GPIB1, the trace file of MOSKSIMTRACE, then the devices of the bench
-// builder (sim/bench/bench.h; without one the buses stay empty).
+// builder (none is registered yet: the buses stay empty).
 std::unique_ptr<plat::PortSpace> make_station_ports();
 // The station make_station_ports built, or nullptr.
 Station* installed_station();

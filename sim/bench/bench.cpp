@@ -5,12 +5,12 @@
 #include "platform/key_watch.h"
 #include "sim/bench/operator.h"
 #include "sim/station.h"
+#include "sim/vdx540/attach.h"
 
 namespace sim {
 
 namespace {
 
-DutMaker g_dut_maker = nullptr;
 std::unique_ptr<Bench> g_bench;
 
 std::string upper(std::string s) {
@@ -28,8 +28,6 @@ uint64_t mix(uint64_t seed, const std::string& label) {
 }
 
 }  // namespace
-
-void set_dut_maker(DutMaker maker) { g_dut_maker = maker; }
 
 std::map<std::string, std::string> instrument_places(const std::vector<StationInstrument>& inventory) {
     std::map<std::string, std::string> p;
@@ -52,8 +50,9 @@ std::map<std::string, std::string> instrument_places(const std::vector<StationIn
 }
 
 Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const RouterWiring& wiring,
-             const BenchOptions& options)
+             const BenchSpec& spec, const std::filesystem::path* dut_state)
     : inventory_(inventory) {
+    const InstrumentsSpec& options = spec.instruments;
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
         const std::string label = e.cls + std::to_string(e.unit);
@@ -81,17 +80,20 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         board->bus().attach(*t);
         twins_.push_back(std::move(t));
     }
-    for (const StationInstrument& e : inventory) {
-        // The DUT: the first entry whose class begins with "Dut", as the
-        // station looks for it, always on board 1.
-        if (e.cls.rfind("Dut", 0) != 0) continue;
-        Board* board = st.board(1);
-        if (g_dut_maker && board) {
-            dut_ = g_dut_maker(DutPlacement{e, this});
-            if (dut_) board->bus().attach(*dut_);
+    // The DUT: the first entry whose class begins with "Dut", as the
+    // station looks for it, always on board 1.
+    if (Board* board = st.board(1); dut_state && board) {
+        int primary = 1, secondary = -1;
+        for (const StationInstrument& e : inventory) {
+            if (e.cls.rfind("Dut", 0) != 0) continue;
+            primary = e.primary();
+            secondary = e.secondary;
+            break;
         }
-        if (!dut_) missing_.push_back("Dut " + e.driver);
-        break;
+        dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary);
+        on_dut_power([this](bool on) {
+            if (on) dut_->power_on(); else dut_->power_off();
+        });
     }
     operator_ = std::make_unique<Operator>(*this);
     for (const std::string& m : missing_) st.trace().text("bench: no simulated instrument for " + m);
@@ -112,11 +114,11 @@ void Bench::switch_dut_power(bool on) {
     if (dut_power_) dut_power_(on);
 }
 
-std::string build_station_bench(Station& st) {
+void build_station_bench(Station& st) {
     g_bench.reset();
-    BenchOptions options;
-    g_bench = std::make_unique<Bench>(st, read_station_inventory(1), read_router_wiring(), options);
-    return "";
+    const BenchSpec spec = read_bench(sim_state_dir());
+    const std::filesystem::path state = sim_state_dir();
+    g_bench = std::make_unique<Bench>(st, read_station_inventory(1), read_router_wiring(), spec, &state);
 }
 
 Bench* station_bench() { return g_bench.get(); }

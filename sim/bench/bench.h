@@ -8,10 +8,12 @@
 //   sim::Bench* b = sim::station_bench();
 //   b->net().dc_at(b->net().find("DUT.CH1"));
 //
-// Tests build a bench of their own on a station they made:
-//   sim::Bench bench(station, inventory, wiring, options);
+// Tests build a bench of their own on a station they made (without a DUT
+// unless they give it a state folder):
+//   sim::Bench bench(station, inventory, wiring, sim::BenchSpec{});
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/bench/bench_file.h"
 #include "sim/bench/signal_net.h"
 #include "sim/bench/station_files.h"
 #include "sim/bench/wiring.h"
@@ -28,33 +31,16 @@
 namespace sim {
 
 class Station;
-class Bench;
 class Operator;
-
-// What the bench file asks of one instrument ("Dm1", "Rt1").
-struct InstrumentFaults {
-    Faults bus;              // off the bus, mute, slow (reply delay), garbage
-    std::set<int> stuck_open;  // relays that do not close
-};
-
-struct BenchOptions {
-    uint64_t seed = 1;
-    std::map<std::string, InstrumentFaults> faults;  // by label, "Dm1"
-};
-
-// Where the DUT goes: its inventory entry, the bench it stands on.
-struct DutPlacement {
-    StationInstrument entry;
-    Bench* bench = nullptr;
-};
-using DutMaker = std::unique_ptr<Device> (*)(const DutPlacement& where);
-// The maker of the simulated DUT (the DUT's own module registers it).
-void set_dut_maker(DutMaker maker);
+class Vdx540;
 
 class Bench {
 public:
+    // The DUT stands on the bench when `dut_state` names its state folder
+    // (its NV RAM and truth): at the inventory's "Dut" address on board 1,
+    // or at primary address 1 when the inventory names none.
     Bench(Station& st, const std::vector<StationInstrument>& inventory, const RouterWiring& wiring,
-          const BenchOptions& options);
+          const BenchSpec& spec, const std::filesystem::path* dut_state = nullptr);
     ~Bench();
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
@@ -64,7 +50,7 @@ public:
     Operator& bench_operator() { return *operator_; }
     // The twin of an instrument ("Dm", 1), or nullptr.
     Twin* instrument(const std::string& cls, int unit);
-    Device* dut() { return dut_.get(); }
+    Vdx540* dut() { return dut_; }
     const std::vector<StationInstrument>& inventory() const { return inventory_; }
     // Inventory entries the bench has no model for (shown in the trace).
     const std::vector<std::string>& missing() const { return missing_; }
@@ -79,7 +65,7 @@ private:
     std::vector<StationInstrument> inventory_;
     std::unique_ptr<Wiring> wiring_;
     std::vector<std::unique_ptr<Twin>> twins_;
-    std::unique_ptr<Device> dut_;
+    Vdx540* dut_ = nullptr;  // owned by board 1's bus
     std::unique_ptr<Operator> operator_;
     std::function<void(bool)> dut_power_;
     std::vector<std::string> missing_;
@@ -94,8 +80,8 @@ std::map<std::string, std::string> instrument_places(const std::vector<StationIn
 void install_station_bench();
 // The bench of the program's station, or nullptr.
 Bench* station_bench();
-// Builds the bench on `st` from the station files and the bench file; ""
-// or why it could not be built.
-std::string build_station_bench(Station& st);
+// Builds the bench on `st` from the station files and the bench file
+// (MOSKSIM/bench.toml); throws BenchFileError for a damaged bench file.
+void build_station_bench(Station& st);
 
 }  // namespace sim

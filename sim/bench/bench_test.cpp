@@ -55,7 +55,7 @@ std::vector<sim::StationInstrument> inventory() {
 }
 
 struct BenchRig : ::testing::Test {
-    explicit BenchRig(sim::BenchOptions options = {}) {
+    explicit BenchRig(sim::BenchSpec options = {}) {
         bench = std::make_unique<sim::Bench>(st, inventory(), sim::parse_router_wiring(kRouter), options);
         ch1 = bench->net().terminal("DUT.CH1");
         ch2 = bench->net().terminal("DUT.CH2");
@@ -79,7 +79,8 @@ struct BenchRig : ::testing::Test {
 };
 
 TEST_F(BenchRig, TheScannersRelaysMakeThePathsOfTheRouterFile) {
-    EXPECT_EQ(bench->missing(), std::vector<std::string>{"Dut vdx540"});  // no DUT maker in this test
+    EXPECT_TRUE(bench->missing().empty());
+    EXPECT_EQ(bench->dut(), nullptr);  // this bench has no state folder for a DUT
     probe.write(5, "V1+0500000");  // 5 V
     EXPECT_EQ(dc(ch1), 0.0);
     probe.write(7, "CL 101");
@@ -114,9 +115,9 @@ TEST_F(BenchRig, ASplitterFeedsBothInputsHalfTheSource) {
 }
 
 struct StuckRig : BenchRig {
-    static sim::BenchOptions stuck() {
-        sim::BenchOptions o;
-        o.faults["Rt1"].stuck_open = {101};
+    static sim::BenchSpec stuck() {
+        sim::BenchSpec o;
+        o.instruments.faults["Rt1"].stuck_open = {101};
         return o;
     }
     StuckRig() : BenchRig(stuck()) {}
