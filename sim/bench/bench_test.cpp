@@ -18,6 +18,7 @@
 namespace {
 
 const char* kRouter = R"(# test bench $Revision: 1.2 $
+#### 1
 1 PS_OUT DC SOURCE OUTPUT
 8 SG253 SG253 OUTPUT
 11 CH1 DUT CH1 INPUT
@@ -164,11 +165,25 @@ TEST_F(BenchRig, TheOperatorCyclesTheDutsPowerOncePerShowing) {
     EXPECT_EQ(switched.size(), 4u);
 }
 
-TEST(StationFiles, TheShippedInventoryNamesTheBench) {
-    std::ifstream in(std::string(MOSK_SOURCE_DIR) + "/station/g_config");
+std::string station_file(const char* name) {
+    std::ifstream in(std::string(MOSK_SOURCE_DIR) + "/station/" + name);
     std::stringstream text;
     text << in.rdbuf();
-    const auto inv = sim::parse_station_inventory(text.str(), 1);
+    return text.str();
+}
+
+TEST(StationFiles, TheShippedRouterFileNamesOnlyPlacesOfTheBench) {
+    sim::Station st;
+    st.add_board(sim::Layout::PCII, 87, 0, 0);
+    const sim::RouterWiring w = sim::parse_router_wiring(station_file("r_config"));
+    ASSERT_GT(w.paths.size(), 40u);
+    sim::Bench bench(st, sim::parse_station_inventory(station_file("g_config"), 1), w, sim::BenchSpec{});
+    EXPECT_EQ(bench.wiring().unplaced(), std::vector<std::string>{});
+}
+
+TEST(StationFiles, TheShippedInventoryNamesTheBench) {
+    const std::string text = station_file("g_config");
+    const auto inv = sim::parse_station_inventory(text, 1);
     auto find = [&](const std::string& cls, int unit) -> const sim::StationInstrument* {
         for (const auto& e : inv) {
             if (e.cls == cls && e.unit == unit) return &e;
@@ -189,12 +204,12 @@ TEST(StationFiles, TheShippedInventoryNamesTheBench) {
         EXPECT_TRUE(sim::has_twin(e.driver) || later) << e.driver;
     }
     // Station 2's blocks are not station 1's.
-    EXPECT_LT(sim::parse_station_inventory(text.str(), 2).size(), inv.size());
+    EXPECT_LT(sim::parse_station_inventory(text, 2).size(), inv.size());
 }
 
 TEST(StationFiles, RouterFileGivesPathsTheirRelays) {
     const sim::RouterWiring w = sim::parse_router_wiring(
-        "# $Revision: 1.1 $\n1 A A PORT\n####\n7 M X HIGH x KNOB\n####\n"
+        "# $Revision: 1.1 $\n1 A A PORT\n####\n2 B B PORT\n####\n7 M X HIGH x KNOB\n####\n"
         "A CH1 5 X X X O\nB CH1 5 X X X O\nA CH2 X X 7 X C\n####\n5 2:C1,2;O3_1:C4\n");
     ASSERT_EQ(w.paths.size(), 3u);
     EXPECT_TRUE(w.paths[0].close_items.empty());  // the command goes to the last path with its number

@@ -203,7 +203,9 @@ RouterWiring parse_router_wiring(std::string_view text) {
     };
     std::vector<PathLine> paths;
     std::vector<std::pair<int, std::string>> commands;
-    int section = 1;
+    // Each "####" line starts the next section, the first one section 1;
+    // the lines before it are ports too, as the router reads them.
+    int section = 0;
     std::istringstream in{std::string(text)};
     std::string line;
     while (std::getline(in, line)) {
@@ -227,7 +229,7 @@ RouterWiring parse_router_wiring(std::string_view text) {
             pos = line.find_first_not_of(" \t", pos);
             return pos == std::string::npos ? std::string() : line.substr(pos);
         };
-        if (section == 1 && words.size() >= 3) {
+        if (section <= 1 && words.size() >= 3) {
             w.ports.push_back({to_int(words[0], 0), upper(words[1]), rest_after(2)});
         } else if (section == 2 && words.size() >= 6) {
             RouterConnDef c;
