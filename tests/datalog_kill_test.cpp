@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "datalog/log_fixture.h"
@@ -138,7 +139,8 @@ private:
 };
 
 TEST_F(Killed, EveryFileLeftReadsBack) {
-    // How many times a whole run enters the data log.
+    // How many times a whole run enters the data log, and how long it takes.
+    const auto started = std::chrono::steady_clock::now();
     const int entries = [&] {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -152,13 +154,19 @@ TEST_F(Killed, EveryFileLeftReadsBack) {
         return WEXITSTATUS(status);
     }();
     ASSERT_GT(entries, 40);
+    const int run_us = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
     fs::remove_all(drives.host("KOVMOSK/VDX540"));
 
     int killed = 0;
     std::mt19937 random(12345);
     for (int n = 1; n <= entries; n += 2) killed += run_child(n, 0);
-    for (int i = 0; i < 8; ++i) killed += run_child(0, 2000 + static_cast<int>(random() % 60000));
-    EXPECT_GT(killed, entries / 2);
+    int random_kills = 0;
+    for (int i = 0; i < 8; ++i)
+        random_kills += run_child(0, 1 + static_cast<int>(random() % static_cast<unsigned>(run_us)));
+    EXPECT_EQ(killed, (entries + 1) / 2);  // every entry of the data log named was reached
+    EXPECT_GT(random_kills, 0);
     // The last run is whole: its report is the one the sequence end made.
     ASSERT_FALSE(run_child(0, 0));
 
