@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/env.h"
 
@@ -177,7 +178,13 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
             return nullptr;
         }
     }
-    if (g_builder) g_builder(*st);
+    try {
+        if (g_builder) g_builder(*st);
+    } catch (const std::exception& e) {
+        // The bench cannot be built as its files say: nothing is built.
+        g_build_error = e.what();
+        return nullptr;
+    }
     g_installed = st.get();
     return st;
 }
