@@ -6,7 +6,6 @@
 // case; blanks are ignored. A word it does not know or a relay outside
 // 1..64 is refused: nothing of that message is carried out and the status
 // byte shows 0x10 (command error) until it is polled.
-#include <cctype>
 #include <string>
 
 #include "sim/instruments/models.h"
@@ -24,37 +23,24 @@ public:
     explicit Msx6150(const TwinSetup& s) : Twin(s), relays_(*this, kRelays) {}
 
     void on_message(std::string_view text) override {
-        std::string m;
-        for (char c : text) {
-            if (c != ' ' && c != '\t') m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        struct Step {
-            int kind;  // 0 open, 1 close, 2 reset
-            std::vector<int> list;
-        };
-        std::vector<Step> steps;
+        const std::string m = relay_message(text);
+        std::vector<RelayStep> steps;
         size_t i = 0;
         while (i < m.size()) {
             const std::string word = m.substr(i, 4);
-            Step st{};
+            RelayStep st;
+            i += 4;
             if (word == "RST.") {
-                st.kind = 2;
-                i += 4;
+                st.kind = RelayStep::OpenAll;
             } else if (word == "CLO." || word == "OPE.") {
-                st.kind = word == "CLO." ? 1 : 0;
-                size_t j = i + 4;
-                while (j < m.size() && (std::isdigit(static_cast<unsigned char>(m[j])) || m[j] == ',')) ++j;
-                if (!relay_list(std::string_view(m).substr(i + 4, j - i - 4), kRelays, st.list)) return refuse();
-                i = j;
+                st.kind = word == "CLO." ? RelayStep::Close : RelayStep::Open;
+                if (!take_relay_list(m, i, kRelays, st.relays)) return refuse();
             } else {
                 return refuse();
             }
             steps.push_back(std::move(st));
         }
-        for (const Step& st : steps) {
-            if (st.kind == 2) relays_.open_all();
-            for (int n : st.list) relays_.set(n, st.kind == 1);
-        }
+        relays_.run(steps);
     }
 
     void on_polled(uint8_t) override { set_status(0); }

@@ -8,7 +8,6 @@
 // does not know, a relay outside 1..100 or a list without its "X" is
 // refused: nothing of that message is carried out and the status byte shows
 // 0x02 (error) until it is polled. There is no service request.
-#include <cctype>
 #include <string>
 
 #include "sim/instruments/models.h"
@@ -26,15 +25,8 @@ public:
     explicit Rx3100(const TwinSetup& s) : Twin(s), relays_(*this, kRelays) {}
 
     void on_message(std::string_view text) override {
-        std::string m;
-        for (char c : text) {
-            if (c != ' ' && c != '\t') m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        struct Step {
-            char code;
-            std::vector<int> list;
-        };
-        std::vector<Step> steps;
+        const std::string m = relay_message(text);
+        std::vector<RelayStep> steps;
         size_t i = 0;
         bool executed = true;
         while (i < m.size()) {
@@ -44,22 +36,19 @@ public:
                 continue;
             }
             executed = false;
-            Step st{c, {}};
+            RelayStep st;
             if (c == 'C' || c == 'Z') {
-                size_t j = i;
-                while (j < m.size() && (std::isdigit(static_cast<unsigned char>(m[j])) || m[j] == ',')) ++j;
-                if (!relay_list(std::string_view(m).substr(i, j - i), kRelays, st.list)) return refuse();
-                i = j;
-            } else if (c != 'R') {
+                st.kind = c == 'C' ? RelayStep::Close : RelayStep::Open;
+                if (!take_relay_list(m, i, kRelays, st.relays)) return refuse();
+            } else if (c == 'R') {
+                st.kind = RelayStep::OpenAll;
+            } else {
                 return refuse();
             }
             steps.push_back(std::move(st));
         }
         if (!executed) return refuse();
-        for (const Step& st : steps) {
-            if (st.code == 'R') relays_.open_all();
-            for (int n : st.list) relays_.set(n, st.code == 'C');
-        }
+        relays_.run(steps);
     }
 
     void on_polled(uint8_t) override { set_status(0); }

@@ -36,12 +36,7 @@ public:
     void on_message(std::string_view text) override {
         std::string m;
         for (char c : text) m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        // Checked whole first: a refused message moves no relay.
-        struct Step {
-            int kind;  // 0 open, 1 close, 2 reset, 3 query
-            std::vector<int> list;
-        };
-        std::vector<Step> steps;
+        std::vector<RelayStep> steps;  // Other: the query
         size_t start = 0;
         while (start <= m.size()) {
             size_t end = m.find(';', start);
@@ -51,24 +46,22 @@ public:
             while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
             start = end + 1;
             if (cmd.empty()) continue;
-            Step st{};
+            RelayStep st;
             if (cmd == "RST") {
-                st.kind = 2;
+                st.kind = RelayStep::OpenAll;
             } else if (cmd == "CL?") {
-                st.kind = 3;
+                st.kind = RelayStep::Other;
             } else if ((cmd.rfind("CL ", 0) == 0 || cmd.rfind("OP ", 0) == 0) &&
-                       relay_list(std::string_view(cmd).substr(3), kRelays, st.list) && on_a_card(st.list)) {
-                st.kind = cmd[0] == 'C' ? 1 : 0;
+                       relay_list(std::string_view(cmd).substr(3), kRelays, st.relays) && on_a_card(st.relays)) {
+                st.kind = cmd[0] == 'C' ? RelayStep::Close : RelayStep::Open;
             } else {
                 set_status(kSyntaxError);
                 return;
             }
             steps.push_back(std::move(st));
         }
-        for (const Step& st : steps) {
-            if (st.kind == 2) relays_.open_all();
-            if (st.kind == 3) answer();
-            for (int n : st.list) relays_.set(n, st.kind == 1);
+        for (const RelayStep& st : steps) {
+            if (st.kind == RelayStep::Other) answer(); else relays_.run({st});
         }
     }
 
