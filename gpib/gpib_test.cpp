@@ -472,6 +472,17 @@ TEST_P(GpibTransfer, WriteWithoutListenerFails) {
     EXPECT_EQ(static_cast<uint16_t>(status(bn)) & 0xE000, 0xA000);
 }
 
+// A write that found no device on the bus at all (the instrument switched
+// off) leaves nothing behind that fails the next write once it is back.
+TEST_P(GpibTransfer, EmptyBusThenTheDeviceIsBack) {
+    dev->faults.off_bus = true;
+    EXPECT_EQ(gpib_write_string("A\n", addr()), 0);
+    dev->faults.off_bus = false;
+    gpib_board_status(handle());
+    EXPECT_EQ(gpib_write_string("BC", addr()), 'C');
+    EXPECT_EQ(dev->messages(), (Lines{"BC"}));
+}
+
 // The final bytes of a write all go out even when no one takes them; the
 // status is refreshed before the error bits are added.
 TEST_P(GpibTransfer, LastByteWithoutListener) {
