@@ -72,8 +72,14 @@ int16_t reading(bool* dbm, double* value) {
         *dbm = !linear(unit().units);
         return instr_read_number(value);
     }
-    char reply[256];
-    if (instr_read(reply) != 0) return -1;
+    // Reads end on the carriage return: the line feed after it is still
+    // waiting when the next reading is asked for, and comes first.
+    char buf[256];
+    if (instr_read(buf) != 0) return -1;
+    if (buf[0] == '\n' && buf[1] == '\0' && instr_read(buf) != 0) return -1;
+    const char* reply = buf;
+    while (*reply == '\n' || *reply == '\r') ++reply;
+    for (size_t n = std::strlen(buf); n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n'); --n) buf[n - 1] = '\0';
     // Status, range digit, mode letter, then the value.
     if (std::strlen(reply) < 4) return err_text("DRIVER ERROR-> UNEXPECTED RESPONSE FROM PM <%.40s>", reply);
     if (reply[0] == 'R') return err_over_ranged(g_model->label);

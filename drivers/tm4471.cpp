@@ -4,8 +4,8 @@
 // Its language: "A<dB>" (three digits, "A020" is 20 dB), "P0"/"P1" (polarity
 // normal, inverted), "O1"/"O0" (output relay closed, open), "R" (reset: 0 dB,
 // normal, open). A ratio asked for is sent as the whole number of dB it
-// makes; a ratio that is not a whole number of dB (within 0.05 dB) is
-// refused, since the attenuator cannot make it.
+// makes; a ratio that is not a whole number of dB (within 0.001 dB) is
+// refused, since the attenuator cannot make it (2 is 6.02 dB, not 6).
 [[maybe_unused]] static const char rcsid[] = "$Revision: 1.1 $";
 
 #include <cmath>
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kMaxDb = 121;
-constexpr double kStepTolerance = 0.05;
+constexpr double kStepTolerance = 0.001;
 constexpr KeywordRow kInvert[] = {{"ON", "P1"}, {"OFF", "P0"}};
 constexpr KeywordRow kOut[] = {{"ON", "O1"}, {"OFF", "O0"}};
 
