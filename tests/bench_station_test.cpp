@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "config/config.h"
 #include "config/r_config.h"
@@ -109,6 +111,71 @@ TEST_F(StationBench, TheOperatorPlugsWhatTheRouterAsksFor) {
     EXPECT_FALSE(net().joined(sg253, ch1));
     EXPECT_EQ(bench->bench_operator().log(),
               (std::vector<std::string>{"plugged 50 OHM BNC CABLE W1", "pulled 50 OHM BNC CABLE W1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Faults the bench file gives an instrument end in the driver's own message
+// within the driver's time limit.
+class BenchFaults : public StationBench {
+protected:
+    void SetUp() override {}
+    // Builds the bench with `bench_toml` in MOSKSIM.
+    void build(const std::string& bench_toml) {
+        std::filesystem::create_directories(drives.root() / "sim");
+        std::ofstream(drives.root() / "sim" / "bench.toml") << bench_toml;
+        StationBench::SetUp();
+    }
+    double seconds_since(int64_t t0) { return static_cast<double>(plat::clock_us() - t0) / 1e6; }
+};
+
+TEST_F(BenchFaults, EachEndsInTheDriversOwnMessageInTime) {
+    struct Case {
+        const char* what;
+        const char* bench_toml;
+        std::function<int16_t()> act;
+        const char* message;
+        double limit_s;  // the driver's time limit and the bus's (1 s here)
+    };
+    double v = 0;
+    auto reading = [&v] { return Dm("MODE DCV;RANGE 10 DCV;SEND", &v, 1); };
+    const Case cases[] = {
+        {"a multimeter off the bus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
+         "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
+        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
+        {"a slow multimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
+         "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
+        {"a multimeter answering garbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
+         "DRIVER ERROR-> Dm REPLY <", 1.5},
+        {"a supply off the bus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 1.5},
+        {"the overload supply mute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 2.5},
+        {"the relay scanner off the bus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
+         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.bench_toml);
+        const int64_t t0 = plat::clock_us();
+        EXPECT_EQ(c.act(), -1);
+        EXPECT_EQ(last_error().substr(0, std::string(c.message).size()), c.message);
+        EXPECT_LE(seconds_since(t0), c.limit_s);
+        TearDown();
+    }
+}
+
+// A relay that does not close cannot be seen by the relay driver: the path
+// delivers nothing, and the measurement through it reads what is there.
+TEST_F(BenchFaults, ARelayThatDoesNotCloseLeavesTheInputWithNothing) {
+    build("[instruments.Rt1]\nstuck_open = [101]\n");
+    const auto ch1 = term("DUT.CH1");
+    ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
+    ASSERT_EQ(Ps("VOLT 5", 1), 0) << last_error();
+    EXPECT_TRUE(net().signal_at(ch1).empty());
+    EXPECT_NEAR(dmm(), 0.0, 1e-5);
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ private:
 
     void start_reading() {
         const double t = rate_ == 0 ? 0.4 : (rate_ == 1 ? 0.1 : 0.01);
-        wake_at(now_us() + static_cast<int64_t>((t + 0.005) * 1e6));
+        work_for(t + 0.005);
     }
 
     void flag(uint8_t bit) {

@@ -258,7 +258,7 @@ private:
         if (!valid_) return;
         // The aperture, then as long again for the auto-zero reading.
         const double t = plc_ / 60.0 * (autozero_ ? 2 : 1) + 0.005;
-        wake_at(now_us() + static_cast<int64_t>(t * 1e6));
+        work_for(t);
     }
 
     // A condition comes true: a service request when the mask holds it.

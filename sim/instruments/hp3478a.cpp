@@ -192,7 +192,7 @@ private:
         start_reading();
     }
 
-    void start_reading() { wake_at(now_us() + static_cast<int64_t>((10 / 60.0 * 2 + 0.005) * 1e6)); }
+    void start_reading() { work_for(10 / 60.0 * 2 + 0.005); }
 
     void flag(uint8_t bit) {
         status_ |= bit;

@@ -47,7 +47,7 @@ void KovMeter::send() {
 
 void KovMeter::start_reading() {
     pending_ = true;
-    wake_at(now_us() + static_cast<int64_t>((aperture_ + 0.01) * 1e6));
+    work_for(aperture_ + 0.01);
 }
 
 KovTwin::Result KovMeter::mode_command(const KovCommand& c) {
