@@ -34,6 +34,10 @@ convert "$tmp/c16.png" -type palette -compress none im_plain.pcx
 convert "$tmp/c256.png" -type palette im_256.pcx
 convert "$tmp/rgb.png" -type truecolor im_24.pcx
 for f in im_*.pcx; do convert "$f" -depth 8 "ppm:${f%.pcx}.ppm"; done
+# ImageMagick reads (and writes) the bits of a two-colour file the other way
+# round from its header's colours: 1 is black to it, white by the header and
+# to netpbm. The reference for its two-colour file is netpbm's reading.
+pcxtoppm im_mono.pcx > im_mono.ppm
 
 # netpbm: packed pixels of 1, 2 and 4 bits, 1 bit in 2, 3 and 4 planes, 8 bits.
 pngtopnm "$tmp/mono.png" | ppmtopcx -packed > nb_packed1.pcx
