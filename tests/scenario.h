@@ -103,6 +103,8 @@ protected:
         if (console_is_open()) console_close();
         MOSKCLOSEALL();
         plat::kbd_set_source(nullptr);
+        plat::kbd_set_help_handler(nullptr);
+        plat::kbd_remove();
         plat::kbd_reset();
         plat::break_clear();
         plat::critical_reset();
