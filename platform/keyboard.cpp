@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/brk.h"
+#include "platform/key_watch.h"
 
 namespace plat {
 
@@ -90,6 +91,7 @@ void poll_hook() {
         last = now;
     }
     kbd_poll();
+    key_watch(-1);
 }
 
 }  // namespace
@@ -257,8 +259,10 @@ int kbd_read() {
         if (!g_buffer.empty()) {
             const int k = g_buffer.front();
             g_buffer.pop_front();
+            key_watch(k);
             return k;
         }
+        key_watch(-1);
         if (!g_source) key_source_ended("no keyboard to read a key from");
         translate(g_source->next(true), true);
     }
