@@ -59,21 +59,14 @@ private:
         }
         const KovFunction* f = function(c.header);
         if (!f) return Result::Unknown;
-        if (c.args.size() > 1) return Result::CommandError;
-        const bool high = c.header == "HIOHMS";
-        if (c.args.empty() || c.args[0] == "AUTO") {
-            if (high) return Result::CommandError;
-            select(*f);
-            return Result::Ok;
+        // Ohms above 20 kOhm are HIOHMS, up to it LOOHMS.
+        if (f->func == MeterFunc::OHMS) {
+            const std::optional<double> v = c.number(0);
+            const bool high = c.header == "HIOHMS";
+            if (high && !v) return Result::CommandError;
+            if (v && high != (std::abs(*v) > kLowOhmsTop)) return Result::ExecutionError;
         }
-        const std::optional<double> v = c.number(0);
-        if (!v) return Result::CommandError;
-        if (high != (std::abs(*v) > kLowOhmsTop) && f->func == MeterFunc::OHMS) return Result::ExecutionError;
-        select(*f);
-        const int r = range_for(*v);
-        if (r < 0) return Result::ExecutionError;
-        meter_.set_range(r);
-        return Result::Ok;
+        return function_command(*f, c);
     }
 };
 

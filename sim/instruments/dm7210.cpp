@@ -61,16 +61,7 @@ private:
             return Result::Ok;
         }
         const KovFunction* f = function(c.header);
-        if (!f) return Result::Unknown;
-        if (c.args.size() > 1) return Result::CommandError;
-        select(*f);
-        if (c.args.empty() || c.args[0] == "AUTO") return Result::Ok;
-        const std::optional<double> v = c.number(0);
-        if (!v) return Result::CommandError;
-        const int r = range_for(*v);
-        if (r < 0) return Result::ExecutionError;
-        meter_.set_range(r);
-        return Result::Ok;
+        return f ? function_command(*f, c) : Result::Unknown;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "sim/instruments/meter.h"
 #include "sim/instruments/models.h"
 #include "sim/instruments/reading_text.h"
+#include "sim/instruments/status_bits.h"
 
 namespace sim {
 
@@ -66,17 +67,15 @@ constexpr Tables kTables[2] = {
      {{0.2, kOver, 6e-3, 3e-4, 3e-5, 1e-6, 1}, {2, kOver, 6e-3, 3e-3, 3e-4, 1e-5, 0.1}}},
 };
 
-class Fl8840a final : public Twin {
+class Fl8840a final : public BitStatusTwin {
 public:
-    Fl8840a(const TwinSetup& s, bool model_8842a) : Twin(s), t_(kTables[model_8842a ? 1 : 0]), meter_(*this, "IN") {
+    Fl8840a(const TwinSetup& s, bool model_8842a)
+        : BitStatusTwin(s, kReady), t_(kTables[model_8842a ? 1 : 0]), meter_(*this, "IN") {
         power_on();
     }
 
     void on_message(std::string_view text) override {
-        std::string m;
-        for (char c : text) {
-            if (c != ' ') m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
+        const std::string m = program_codes(text);
         for (size_t i = 0; i < m.size();) {
             if (!code(m, i)) {
                 flag(kError);
@@ -89,32 +88,15 @@ public:
 
     void on_timer() override {
         const Meter::Reading r = meter_.measure(rate_ == 0 ? 0.4 : (rate_ == 1 ? 0.1 : 0.01));
-        if (r.overload) {
-            text_ = "+1.99999E+9\r\n";
-            flag(kOverRange);
-        } else {
-            text_ = sci_text(r.value, meter_.range_spec().resolution) + "\r\n";
-            flag(kReady);
-        }
-        if (talking()) on_talk();
+        if (r.overload) flag(kOverRange); else reading_done(sci_text(r.value, meter_.range_spec().resolution) + "\r\n");
         if (trig_ == 0) start_reading();
     }
 
+    // An answer to G0 or G1 goes before a reading.
     void on_talk() override {
-        if (!answer_.empty()) {
-            reply(answer_);
-            answer_.clear();
-            return;
-        }
-        if (!(status_ & kReady)) return;
-        reply(text_);
-        status_ &= static_cast<uint8_t>(~kReady);
-        set_status(status_);
-    }
-
-    void on_polled(uint8_t) override {
-        status_ &= kReady;
-        set_status(status_);
+        if (answer_.empty()) return BitStatusTwin::on_talk();
+        reply(answer_);
+        answer_.clear();
     }
 
     void on_clear() override { power_on(); }
@@ -125,10 +107,8 @@ private:
         range_ = 0;
         rate_ = 0;
         trig_ = 0;
-        mask_ = 0;
-        status_ = 0;
-        set_status(0);
-        withdraw_service();
+        set_mask(0);
+        clear_bits(0xFF);
         select();
         start_reading();
     }
@@ -194,8 +174,7 @@ private:
                 const int v = std::stoi(m.substr(start, i - start));
                 if (m[i + 1] == '1') {
                     if (v > 255) return false;
-                    mask_ = static_cast<uint8_t>(v);
-                    if (status_ & mask_) request_service(); else withdraw_service();
+                    set_mask(static_cast<uint8_t>(v));
                 }
                 i += 2;
                 return true;
@@ -207,7 +186,7 @@ private:
                     const int in_use = meter_.range() + first_code();
                     std::snprintf(b, sizeof b, "%d%d%d%d\r\n", func_, in_use, rate_, trig_);
                 } else {
-                    std::snprintf(b, sizeof b, "%03d\r\n", mask_);
+                    std::snprintf(b, sizeof b, "%03d\r\n", mask());
                 }
                 answer_ = b;
                 return true;
@@ -218,8 +197,7 @@ private:
     }
 
     void trigger() {
-        status_ &= static_cast<uint8_t>(~kReady);
-        set_status(status_);
+        reading_begins();
         start_reading();
     }
 
@@ -228,17 +206,10 @@ private:
         work_for(t + 0.005);
     }
 
-    void flag(uint8_t bit) {
-        status_ |= bit;
-        set_status(status_);
-        if (bit & mask_) request_service();
-    }
-
     const Tables& t_;
     Meter meter_;
     int func_ = 1, range_ = 0, rate_ = 0, trig_ = 0;
-    uint8_t mask_ = 0, status_ = 0;
-    std::string text_, answer_;
+    std::string answer_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "sim/instruments/meter.h"
 #include "sim/instruments/models.h"
 #include "sim/instruments/reading_text.h"
+#include "sim/instruments/status_bits.h"
 
 namespace sim {
 
@@ -65,15 +66,12 @@ constexpr Function kFunctions[] = {
     {MeterFunc::OHMS4, kOhms, 1}, {MeterFunc::DCA, kDca, -1}, {MeterFunc::ACA, kAca, -1},
 };
 
-class Hp3478a final : public Twin {
+class Hp3478a final : public BitStatusTwin {
 public:
-    explicit Hp3478a(const TwinSetup& s) : Twin(s), meter_(*this, "IN") { home(1); }
+    explicit Hp3478a(const TwinSetup& s) : BitStatusTwin(s, kReady), meter_(*this, "IN") { home(1); }
 
     void on_message(std::string_view text) override {
-        std::string m;
-        for (char c : text) {
-            if (c != ' ') m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
+        const std::string m = program_codes(text);
         for (size_t i = 0; i < m.size();) {
             if (!code(m, i)) {
                 flag(kSyntax);
@@ -88,22 +86,9 @@ public:
 
     void on_timer() override {
         const Meter::Reading r = meter_.measure(10 / 60.0);
-        text_ = (r.overload ? std::string("+9.99999E+9") : sci_text(r.value, meter_.range_spec().resolution)) + "\r\n";
-        flag(kReady);
-        if (talking()) on_talk();
+        reading_done((r.overload ? std::string("+9.99999E+9") : sci_text(r.value, meter_.range_spec().resolution)) +
+                     "\r\n");
         if (trig_ == 1 || trig_ == 5) start_reading();
-    }
-
-    void on_talk() override {
-        if (!(status_ & kReady)) return;
-        reply(text_);
-        status_ &= static_cast<uint8_t>(~kReady);
-        set_status(status_);
-    }
-
-    void on_polled(uint8_t) override {
-        status_ &= kReady;
-        set_status(status_);
     }
 
 private:
@@ -163,15 +148,12 @@ private:
                 return true;
             case 'M': {
                 if (i + 2 > m.size() || m[i] < '0' || m[i] > '7' || m[i + 1] < '0' || m[i + 1] > '7') return false;
-                mask_ = static_cast<uint8_t>((m[i] - '0') * 8 + (m[i + 1] - '0'));
+                set_mask(static_cast<uint8_t>((m[i] - '0') * 8 + (m[i + 1] - '0')));
                 i += 2;
-                if (status_ & mask_) request_service();
                 return true;
             }
             case 'K':
-                status_ = 0;
-                set_status(0);
-                withdraw_service();
+                clear_bits(0xFF);
                 return true;
             default:
                 return false;
@@ -187,23 +169,14 @@ private:
     }
 
     void trigger() {
-        status_ &= static_cast<uint8_t>(~kReady);
-        set_status(status_);
+        reading_begins();
         start_reading();
     }
 
     void start_reading() { work_for(10 / 60.0 * 2 + 0.005); }
 
-    void flag(uint8_t bit) {
-        status_ |= bit;
-        set_status(status_);
-        if (bit & mask_) request_service();
-    }
-
     Meter meter_;
     int func_ = 1, range_ = 99, trig_ = 1;
-    uint8_t mask_ = 0, status_ = 0;
-    std::string text_;
 };
 
 }  // namespace

@@ -50,6 +50,21 @@ void KovMeter::start_reading() {
     work_for(aperture_ + 0.01);
 }
 
+KovTwin::Result KovMeter::function_command(const KovFunction& f, const KovCommand& c) {
+    if (c.args.size() > 1) return Result::CommandError;
+    std::optional<double> v;
+    if (!c.args.empty() && c.args[0] != "AUTO") {
+        v = c.number(0);
+        if (!v) return Result::CommandError;
+    }
+    select(f);
+    if (!v) return Result::Ok;
+    const int r = range_for(*v);
+    if (r < 0) return Result::ExecutionError;
+    meter_.set_range(r);
+    return Result::Ok;
+}
+
 KovTwin::Result KovMeter::mode_command(const KovCommand& c) {
     if (c.args.size() != 1 || (c.args[0] != "RUN" && c.args[0] != "TRIG")) return Result::CommandError;
     run_ = c.args[0] == "RUN";

@@ -34,6 +34,9 @@ protected:
     int range_for(double value) const;
     // SEND: the next reading is reported (and becomes the reply).
     void send();
+    // "<function> [AUTO | <value>]": the function in auto range, or in the
+    // smallest range that holds the value (none: an execution error).
+    Result function_command(const KovFunction& f, const KovCommand& c);
     // "MODE RUN" / "MODE TRIG"
     Result mode_command(const KovCommand& c);
     const std::string& last_reading() const { return last_; }
