@@ -25,17 +25,15 @@ function(mosk_dlf_test_dependency)
 endfunction()
 cmake_language(DEFER CALL mosk_dlf_test_dependency)
 
-# Fuzz target of the data-log reader (-DMOSK_FUZZ=ON with clang; control/extra.cmake
-# builds the station's libraries with the sanitizers).
+# Fuzz target of the data-log reader (-DMOSK_FUZZ=ON with clang): the reader
+# library is sanitized like the station's, and the target takes dlf's writers.
+mosk_fuzz_targets(datalog)
 if(MOSK_FUZZ)
-  set(MOSK_DLF_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  target_compile_options(mosk_dlfread PRIVATE ${MOSK_DLF_SANITIZERS} -fsanitize=fuzzer-no-link)
-  add_executable(dlf_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf_fuzz.cpp
+  target_compile_options(mosk_dlfread PRIVATE -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -fsanitize=fuzzer-no-link)
+  target_sources(dlf_fuzz PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_json.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_csv.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_html.cpp)
-  target_compile_options(dlf_fuzz PRIVATE ${MOSK_DLF_SANITIZERS} -fsanitize=fuzzer)
-  target_link_options(dlf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(dlf_fuzz PRIVATE mosk nlohmann_json::nlohmann_json)
-  set_target_properties(dlf_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(dlf_fuzz PRIVATE nlohmann_json::nlohmann_json)
 endif()

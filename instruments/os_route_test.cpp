@@ -235,8 +235,8 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
 
     for (const std::string& p : paths) {
         const size_t sent = scanner.messages().size();
-        EXPECT_EQ(Route(("CLOSE " + p).c_str()), 0) << p << ": " << last_error();
-        EXPECT_EQ(Route(("OPEN " + p).c_str()), 0) << p << ": " << last_error();
+        EXPECT_EQ(Route("CLOSE " + p), 0) << p << ": " << last_error();
+        EXPECT_EQ(Route("OPEN " + p), 0) << p << ": " << last_error();
         const bool manual = p.rfind("SG25", 0) == 0 || p.rfind("PG_OUT", 0) == 0;
         EXPECT_EQ(scanner.messages().size() - sent, manual ? 0u : (p == "PS_OUT:DMM_IN" ? 1u : 2u)) << p;
     }
