@@ -15,6 +15,7 @@
 #include "executive/globals.h"
 #include "executive/os_err.h"
 #include "executive/os_fileio.h"
+#include "instruments/drvr_util.h"
 #include "platform/brk.h"
 
 namespace sgtable {
@@ -35,10 +36,6 @@ constexpr double COLUMN_STEP = 5.0;
 constexpr double LOWEST_DBM = -37.0;  // column 11
 constexpr double PLAN_LOW = 0.1;
 constexpr double PLAN_HIGH = 1000.0;
-
-// Volts peak to peak into 50 ohms of a level in dBm, and back.
-double to_vpp(double dbm) { return 0.632455532 * std::pow(10.0, dbm / 20.0); }
-double to_dbm(double vpp) { return 20.0 * std::log10(vpp / 0.632455532); }
 
 // Whole steps of a segment, as the row-number rule counts them.
 int whole_steps(const Segment& s) { return static_cast<int>(std::floor((s.end - s.start) / s.step)); }
@@ -331,7 +328,7 @@ int load_sg_table(int unit, SgTable* table, std::string* opened_path) {
 
 double sg_correction(const SgTable& table, double f, double vpp, int attenuation) {
     if (attenuation < 1 || !(vpp > 0)) return 0.0;
-    const double g = to_dbm(attenuation * vpp);
+    const double g = vpp_to_dbm(attenuation * vpp);
     if (f > PLAN_HIGH || f < PLAN_LOW || g > TOP_DBM || g < LOWEST_DBM) return 0.0;
     int r;
     double f0, f1;
@@ -344,8 +341,8 @@ double sg_correction(const SgTable& table, double f, double vpp, int attenuation
         lo -= COLUMN_STEP;
         ++k;
     }
-    const double vl = to_vpp(lo) / attenuation;
-    const double vh = to_vpp(hi) / attenuation;
+    const double vl = dbm_to_vpp(lo) / attenuation;
+    const double vh = dbm_to_vpp(hi) / attenuation;
     const double x = (f - f0) / (f1 - f0);
     const double a = table.factor[r][k - 1] + (table.factor[r + 1][k - 1] - table.factor[r][k - 1]) * x;
     const double b = table.factor[r][k] + (table.factor[r + 1][k] - table.factor[r][k]) * x;
