@@ -30,6 +30,7 @@
 #include "platform/wkit.h"
 #include "testlib/tmode.h"
 #include "tests/drive_tree.h"
+#include "tests/scenario.h"
 
 namespace testlib_test {
 
@@ -49,8 +50,13 @@ class Station : public ::testing::Test {
 protected:
     Station() : tmode_("TMODE") {
         tmode_.unset();
-        keys = &console_use_memory(false);
+        plat::wk::select_backend(plat::wk::Backend::Memory);
+        plat::wk::set_memory_monochrome(false);
         plat::kbd_reset();
+        plat::kbd_set_source(&recorded_);
+        keys = &recorded_;
+        // Running out of keys fails the test with an exception.
+        plat::set_key_end_handler([] { throw mosk_test::KeysEnded{}; });
         console_open();
         key_hook(KEYHOOK_INSTALL);
         key_hook(KEYHOOK_ENABLE);
@@ -74,6 +80,8 @@ protected:
         console_close();
         plat::break_clear();
         plat::critical_reset();
+        plat::kbd_set_source(nullptr);
+        plat::set_key_end_handler(nullptr);
         plat::kbd_reset();
     }
 
@@ -97,12 +105,26 @@ protected:
         return s;
     }
     static std::string prompt_text() { return plat::wk::text_at(19, 1, 78); }
+    // Every screen the operator was shown while a key was awaited.
+    const std::vector<std::string>& screens() const { return recorded_.screens; }
+    bool saw(std::string_view text) const {
+        for (const std::string& s : screens())
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // How many of the screens held the text.
+    int count_screens(std::string_view text) const {
+        int n = 0;
+        for (const std::string& s : screens()) n += s.find(text) != std::string::npos;
+        return n;
+    }
 
     mosk_test::DriveTree drives;
     LogRecorder log;
-    plat::ScriptedKeys* keys = nullptr;
+    mosk_test::RecordingKeys* keys = nullptr;
 
 private:
+    mosk_test::RecordingKeys recorded_;
     mosk_test::EnvGuard tmode_;
 };
 
