@@ -8,7 +8,7 @@
 #include "executive/os_sel_dut.h"
 #include "executive/os_sel_list.h"
 #include "executive/os_sel_mode.h"
-#include "gpib/dutio_pending.h"
+#include "gpib/dutio.h"
 #include "instruments/init_instr.h"
 #include "procedures/func_list.h"
 #include "testlib/cal_status.h"

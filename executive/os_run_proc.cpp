@@ -17,7 +17,7 @@
 #include "executive/os_sel_mode.h"
 #include "executive/os_sel_proc.h"
 #include "executive/states.h"
-#include "gpib/dutio_pending.h"
+#include "gpib/dutio.h"
 #include "help/help.h"
 
 int reset_all() {

@@ -15,7 +15,7 @@
 #include "executive/os_main.h"
 #include "executive/os_misc.h"
 #include "executive/states.h"
-#include "gpib/dutio_pending.h"
+#include "gpib/dutio.h"
 #include "help/help.h"
 
 namespace {
