@@ -1,6 +1,7 @@
 // Waveform transfer with its block-header checks, the DUT's signal-path
 // compensation, draining service requests, and the small services: channel
 // lists, DUT command lists, the sine generator's path and unit prefixes.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,9 @@ int16_t transfer(int16_t* buffer, int width, size_t buffer_bytes, const char* ca
     // point is written only where its bytes have been read already.
     const size_t offset = static_cast<size_t>(count) * static_cast<size_t>(2 - width);
     char* raw = reinterpret_cast<char*>(buffer) + offset;
-    const int n = DutRead(raw, static_cast<int>(buffer_bytes - offset));
+    // One read moves at most 65535 bytes (the board's transfer count).
+    const size_t room = std::min<size_t>(buffer_bytes - offset, 65536);
+    const int n = DutRead(raw, static_cast<int>(room));
     if (n < 0) return -1;
     const long data = block_data_start(raw, n, count * width);
     if (data < 0) {
@@ -134,17 +137,6 @@ int16_t caldutsigpath() {
     DutSrqNOK();
     clear_message();
     return 0;
-}
-
-int16_t FLUSH_SRQS() {
-    for (int k = 0; k < 50; ++k) {
-        int16_t event = -1;
-        const int16_t v = DutWait(&event, 1);
-        if (v < 0) return -1;
-        if (v == 0) return 0;
-    }
-    post_error("TEST ERROR->FLUSH_SRQS()->GPIB COMM FAILURE.");
-    return -1;
 }
 
 int16_t getchan(int16_t channels[4], int16_t* count, int16_t level) {

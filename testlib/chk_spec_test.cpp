@@ -9,7 +9,7 @@
 
 namespace {
 
-using testlib_test::Station;
+using namespace testlib_test;
 
 class Steps : public Station {
 protected:

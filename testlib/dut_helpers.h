@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "testlib/init_dut.h"  // init_dut, FLUSH_SRQS
+
 // DUT event codes.
 inline constexpr int16_t kEventOpComplete = 402;
 inline constexpr int16_t kEventPowerOn = 401;
@@ -109,8 +111,6 @@ const std::string& preamble_text();
 
 // The DUT's signal-path compensation (up to 240 s).
 int16_t caldutsigpath();
-// Consumes pending service requests (at most 50).
-int16_t FLUSH_SRQS();
 
 // ---- Control data, router, units ----
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using testlib_test::Station;
+using namespace testlib_test;
 
 TEST(SerialNumber, RulesForTheNameOfTheDataLogFile) {
     struct Case {

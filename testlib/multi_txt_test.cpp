@@ -6,7 +6,7 @@
 
 namespace {
 
-using testlib_test::Station;
+using namespace testlib_test;
 
 class CntlTexts : public Station {
 protected:

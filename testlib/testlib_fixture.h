@@ -46,6 +46,15 @@ struct LogRecorder : DataLogObserver {
     }
 };
 
+// The title window's two rows, the message window's eleven, the prompt line.
+inline std::string title_text() { return plat::wk::text_at(6, 1, 78) + "\n" + plat::wk::text_at(7, 1, 78); }
+inline std::string message_text() {
+    std::string s;
+    for (int r = 0; r < 11; ++r) s += plat::wk::text_at(8 + r, 1, 78) + "\n";
+    return s;
+}
+inline std::string prompt_text() { return plat::wk::text_at(19, 1, 78); }
+
 class Station : public ::testing::Test {
 protected:
     Station() : tmode_("TMODE") {
@@ -95,16 +104,6 @@ protected:
         read_tmode();
     }
 
-    // The title window's two rows and the message window's eleven.
-    static std::string title_text() {
-        return plat::wk::text_at(6, 1, 78) + "\n" + plat::wk::text_at(7, 1, 78);
-    }
-    static std::string message_text() {
-        std::string s;
-        for (int r = 0; r < 11; ++r) s += plat::wk::text_at(8 + r, 1, 78) + "\n";
-        return s;
-    }
-    static std::string prompt_text() { return plat::wk::text_at(19, 1, 78); }
     // Every screen the operator was shown while a key was awaited.
     const std::vector<std::string>& screens() const { return recorded_.screens; }
     bool saw(std::string_view text) const {
