@@ -144,6 +144,8 @@ protected:
     }
     // Writes the device's control file and opens it.
     void control(const std::string& text) {
+        init_cntlfile();
+        cntl_setup();
         file("VDX540.CON", text);
         ASSERT_EQ(open_cntlfile(), 0) << last_error();
     }

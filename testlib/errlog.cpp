@@ -30,6 +30,8 @@ constexpr int kLogRoom = 890;
 // A log that does not end after this many entries is a DUT fault.
 constexpr int kMaxEntries = 1000;
 constexpr int kDiagBlock = 1000;
+// One entry may fill the whole log.
+constexpr int kEntryMax = 999;
 
 int16_t load_ok_texts() {
     if (CntlUtil("ERROR_LOG") != 0) return -1;
@@ -83,7 +85,7 @@ struct LogWalk {
 template <typename Each>
 int16_t walk_log(LogWalk* w, Each each) {
     std::string entry;
-    if (dutq::ask("ERRLOG:FIRST?", &entry, 199) != 0) return -1;
+    if (dutq::ask("ERRLOG:FIRST?", &entry, kEntryMax) != 0) return -1;
     w->total_length += static_cast<int>(entry.size());
     for (int k = 0; entry.size() > kEndOfLog; ++k) {
         if (k == kMaxEntries) {
@@ -91,7 +93,7 @@ int16_t walk_log(LogWalk* w, Each each) {
             return -1;
         }
         if (each(entry) != 0) return -1;
-        if (dutq::ask("ERRLOG:NEXT?", &entry, 199) != 0) return -1;
+        if (dutq::ask("ERRLOG:NEXT?", &entry, kEntryMax) != 0) return -1;
         w->total_length += static_cast<int>(entry.size());
     }
     return 0;
@@ -168,6 +170,7 @@ std::string ctime_text() {
 }
 
 int16_t errlog_known_serious() { return g_known_serious; }
+void errlog_forget() { g_known_serious = 0; }
 
 int16_t pu_diag(const std::string& entry, int16_t* serious) {
     *serious = 1;
@@ -199,10 +202,14 @@ int16_t errlog_check(const char* test_name) {
         return 0;
     }
     const std::string when = ctime_text();
-    if (w.total_length < kLogRoom &&
-        DutWrite("ERRLOG:ADD \"" + std::string(test_name) + ", " + when + "\"") < 0)
-        return -1;
-    g_known_serious = static_cast<int16_t>(w.serious);
+    bool added = false;
+    if (w.total_length < kLogRoom) {
+        if (DutWrite("ERRLOG:ADD \"" + std::string(test_name) + ", " + when + "\"") < 0) return -1;
+        added = true;
+    }
+    // The entry just added names this failure: it is known too, or every
+    // later test would fail on it.
+    g_known_serious = static_cast<int16_t>(w.serious + (added ? 1 : 0));
     test_error(test_name, "FAILED ERRLOG CHECK," + when + "\"");
     return -1;
 }

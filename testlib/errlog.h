@@ -25,5 +25,7 @@ int16_t pu_diag(const std::string& entry, int16_t* serious);
 int16_t wait_power_on(int timeout_s, int16_t* event);
 // Serious entries already reported (0 once the log is cleared).
 int16_t errlog_known_serious();
+// Back to a fresh program run: no serious entry known.
+void errlog_forget();
 // The date and time as the C library's ctime gives them, with its line feed.
 std::string ctime_text();
