@@ -50,6 +50,13 @@ public:
         events_.push_back(std::to_string(code) + ",\"" + text + "\"");
         request_service();
     }
+    // The event comes `us` microseconds of program time from now (a power
+    // cycle while the station waits for it).
+    void event_after(int64_t us, int code, const std::string& text = "event") {
+        timed_ = {code, text};
+        wake_at(now_us() + us);
+    }
+    void on_timer() override { queue_event(timed_.first, timed_.second); }
     const std::vector<std::string>& messages() const { return messages_; }
     // How often the message came.
     int count(std::string_view message) const {
@@ -116,6 +123,7 @@ public:
 
 private:
     std::map<std::string, std::string> answers_;
+    std::pair<int, std::string> timed_;
     std::deque<std::string> events_;
     std::vector<std::string> messages_;
 };

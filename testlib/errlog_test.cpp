@@ -179,7 +179,7 @@ TEST_F(ErrLog, SeriousEntriesAtTheStartAreClearedByAPowerCycle) {
     keys().responder = [&](const std::string& screen, plat::ScriptedKeys& k) {
         if (screen.find("Fatal Log Errors Detected") != std::string::npos) {
             ++prompts;
-            dut.queue_event(401, "Power on");
+            dut.event_after(30000000, 401, "Power on");
         }
         k.add(plat::keys::RETURN);
     };
@@ -189,17 +189,17 @@ TEST_F(ErrLog, SeriousEntriesAtTheStartAreClearedByAPowerCycle) {
     const auto at = [&](const std::string& c) { return std::find(sent.begin(), sent.end(), c) - sent.begin(); };
     EXPECT_LT(at("ERRLOG CLEAR"), at("*PSC 0"));
     EXPECT_LT(at("*PSC 0"), at("*PSC 1"));
-    EXPECT_EQ(sent.back(), "ERRLOG:NEXT?") << "the log is walked again after the power cycle";
+    EXPECT_EQ(sent.back(), "ERRLOG:FIRST?") << "the log is walked again after the power cycle";
     EXPECT_EQ(errlog_known_serious(), 0);
 }
 
 TEST_F(ErrLog, SeriousEntriesThatSurviveThePowerCycleStopTheSequence) {
     elog.entries = {"Trigger DAC stuck"};
     dut.respond = [this](std::string_view m, std::string& r) {
+        if (m == "*PSC 0") dut.event_after(20000000, 401, "Power on");
         if (m == "*PSC 1") elog.entries = {"Acquisition memory failure"};
         return elog.handle(m, r);
     };
-    dut.queue_event(401, "Power on");
     EXPECT_EQ(errlog_reset(-1), -1);
     EXPECT_EQ(last_error(), "TEST_ERROR ->(ERRLOG) SCOPE FAILED ERRLOG CHECK, CANNOT TEST");
     EXPECT_TRUE(saw("Severe Scope Log Errors Detected"));
@@ -209,10 +209,11 @@ TEST_F(ErrLog, WaitForPowerOn) {
     int16_t event = 0;
     ASSERT_EQ(wait_power_on(120, &event), 0);
     EXPECT_EQ(event, -1);
-    dut.queue_event(401, "Power on");
+    // Events that come while the station waits.
+    dut.event_after(60000000, 401, "Power on");
     ASSERT_EQ(wait_power_on(120, &event), 0);
     EXPECT_EQ(event, 401);
-    dut.queue_event(402, "Operation complete");
+    dut.event_after(1000000, 402, "Operation complete");
     EXPECT_EQ(wait_power_on(120, &event), -1);
     EXPECT_EQ(last_error(), "EXPECTED PON EVENT [401], RECIEVED [402]");
 }
