@@ -3,9 +3,12 @@
 
 #include "executive/os_main.h"
 #include "platform/ports.h"
+#include "sim/bench/dut_interim.h"
 #include "sim/station.h"
 
 int main(int argc, char** argv) {
+    // INTERIM: the DUT alone, until the bench builder lands.
+    sim::set_bench_builder(&sim::build_dut_only_bench);
     plat::set_sim_ports(&sim::make_station_ports);
     if (const std::string why = plat::ports_open(); !why.empty()) {
         // The simulated station says what kept it from being built.

@@ -53,6 +53,9 @@ TEST_F(ConsoleTest, HeaderFieldsCutLongValuesAndClearTheRestOfTheLine) {
     EXPECT_EQ(wk::text_at(2, 41, 36), "SERIAL # : ABCDEFGHIJKLMNOPQRST ..." + std::string(1, ' '));
     set_head_field(5, "X");
     EXPECT_EQ(wk::text_at(2, 41, 36), "SERIAL # : X" + std::string(24, ' '));
+    // A CR or tab (from USER or MOSKSTATION) shows as a blank, the label stays.
+    set_head_field(5, "AB\rC\tD\n");
+    EXPECT_EQ(wk::text_at(2, 41, 36), "SERIAL # : AB C D " + std::string(18, ' '));
     set_head_field(3, "INFINITE");
     EXPECT_EQ(wk::text_at(4, 3, 19), "LOOPING  : INFINITE");
     clear_head_field(3);

@@ -18,6 +18,10 @@ void set_head_field(int field, std::string_view text) {
     if (field < 0 || field > 7 || !console_is_open()) return;
     std::string value(text);
     if (value.size() >= 25) value = value.substr(0, 20) + " ...";
+    // A control character (a CR or tab from USER or MOSKSTATION) would move
+    // the cursor over the field's label: it shows as a blank.
+    for (char& c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     wk::Window* w = field_window(field);
     wk::move(w, field % 4, 0);
     wk::add_str(w, kLabels[field]);

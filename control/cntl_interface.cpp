@@ -3,6 +3,8 @@
 
 #include "control/cntl_interface.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "executive/os_fileio.h"
 #include "executive/os_misc.h"
 #include "platform/brk.h"
+#include "platform/dos_path.h"
 
 namespace {
 
@@ -31,6 +34,28 @@ struct MemNode {
     MemNode* next;
 };
 MemNode* g_memory = nullptr;       // blocks handed out since the last cntl_free
+
+// What the file on disk was when it was indexed.
+struct Stamp {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {};
+};
+Stamp g_stamp;
+
+Stamp stamp_of(const std::string& dos_path) {
+    struct stat st;
+    Stamp s;
+    if (::stat(plat::host_path(dos_path).c_str(), &st) != 0) return s;
+    s.valid = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    return s;
+}
 
 TextList g_sequences = nullptr;    // last list of get_proc
 TextList g_test_names = nullptr;   // last lists of get_test
@@ -173,6 +198,7 @@ int16_t seek_to(std::FILE* file, int32_t offset) {
 
 void init_cntlfile() {
     trace_monitor("init_cntlfile()");
+    g_stamp = Stamp{};
     if (g_file) {
         plat::CriticalGuard guard;
         std::fclose(g_file);
@@ -201,7 +227,9 @@ int16_t open_cntlfile() {
     }
     g_run.info[INFO_CONTROL_PATH] = path;
     show_message(Lines{"CHECKING CONTROL FILE  - PLEASE WAIT", path});
+    const Stamp stamp = stamp_of(path);
     if (begin(file) == 0) {
+        g_stamp = stamp;
         clear_message();
         return 0;
     }
@@ -212,6 +240,18 @@ int16_t open_cntlfile() {
     }
     clear_message();
     return -1;
+}
+
+bool cntl_file_changed() {
+    if (!g_file || !g_stamp.valid) return false;
+    const Stamp now = stamp_of(g_run.info[INFO_CONTROL_PATH]);
+    return !now.valid || now.dev != g_stamp.dev || now.ino != g_stamp.ino || now.size != g_stamp.size ||
+           now.mtime.tv_sec != g_stamp.mtime.tv_sec || now.mtime.tv_nsec != g_stamp.mtime.tv_nsec;
+}
+
+int16_t cntl_refresh() {
+    if (!cntl_file_changed()) return 0;
+    return open_cntlfile();
 }
 
 int16_t CntlBegin(std::string_view label) {

@@ -47,6 +47,13 @@ using TextList = const char**;
 int16_t open_cntlfile();
 // Closes the current control file, if any.
 void init_cntlfile();
+// True when the open control file is no longer what was indexed: edited,
+// replaced or removed on disk since.
+bool cntl_file_changed();
+// Indexes the control file again (open_cntlfile) when it changed on disk,
+// so that an edit made while test runs is what the next lookup sees. 0, or
+// -1 with the reason posted.
+int16_t cntl_refresh();
 // Frees both indexes; the current test and all positions become none.
 void cntl_setup();
 // Whether the device types come from the dutlist file (the default). When

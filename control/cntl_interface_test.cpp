@@ -64,10 +64,15 @@ struct Control : ::testing::Test {
         g_run.dut_name = "VDX540";
         g_run.sequence_name = "CAL";
         cntl_duts_from_file(true);
+        // The data log only notes the calls here; it writes no file.
+        saved_log_mode = LogMode;
+        LogMode = LOG_OFF;
         set_datalog_observer(&log);
         clear_error();
     }
+    int16_t saved_log_mode = LOG_ON;
     void TearDown() override {
+        LogMode = saved_log_mode;
         set_datalog_observer(nullptr);
         init_cntlfile();
         cntl_setup();
@@ -318,6 +323,43 @@ TEST_F(Control, StepWalkWithLimitsBySequenceName) {
     EXPECT_EQ(log.calls.size(), 2u);  // CntlFirstUtil logs nothing
 }
 
+// A walk ends where its own section ends, however far the walk of another
+// section went before it.
+TEST_F(Control, EachWalkEndsWithItsSection) {
+    open("CONTROL ( TEST = t (\n"
+         "  SECTION = A ( STEP = 1 ( ) STEP = 2 ( ) STEP = 3 ( ) )\n"
+         "  SECTION = B ( STEP = 5 ( ) )\n"
+         "  SECTION = C ( STEP = 7 ( ) VARIABLE = v ( VALUE 1 ) STEP = 8 ( ) ) ) )\n");
+    struct Case {
+        const char* before;  // a section walked first ("" none)
+        int before_steps;    // how many of its steps
+        const char* section;
+        std::vector<int> steps;
+    } cases[] = {
+        {"", 0, "B", {5}},
+        {"A", 1, "B", {5}},  // the next-step position of A is not B's
+        {"A", 2, "B", {5}},
+        {"A", 3, "B", {5}},
+        {"A", 1, "A", {1, 2, 3}},
+        {"B", 1, "A", {1, 2, 3}},
+        {"", 0, "C", {7}},   // a variable between steps ends the walk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + std::to_string(c.before_steps) + " " + c.section);
+        ASSERT_EQ(CntlBegin("t"), 0);
+        StepRecord s;
+        if (*c.before) {
+            ASSERT_NE(CntlFirstStep(c.before, &s), nullptr);
+            for (int i = 1; i < c.before_steps; ++i) ASSERT_NE(CntlNextStep(&s), nullptr);
+        }
+        std::vector<int> seen;
+        for (StepRecord* r = CntlFirstStep(c.section, &s); r; r = CntlNextStep(&s)) seen.push_back(s.step_number);
+        EXPECT_EQ(seen, c.steps);
+        EXPECT_EQ(last_error(), "CONTROL ERROR-> NO MORE STEP");
+        cntl_free();
+    }
+}
+
 TEST_F(Control, AVariableBetweenStepsEndsTheWalk) {
     open();
     ASSERT_EQ(CntlBegin("dcgain"), 0);
@@ -401,6 +443,34 @@ TEST_F(Control, LookupsWithoutAControlFile) {
 
 // The file is rewritten in place after the index pass: every lookup posts an
 // error or reads what is there, and nothing reads past the file.
+TEST_F(Control, RefreshIndexesAnEditedFileAgain) {
+    open();
+    EXPECT_FALSE(cntl_file_changed());
+    EXPECT_EQ(cntl_refresh(), 0);
+    TextList names;
+    ASSERT_EQ(get_proc(&names), 2);
+
+    // Edited in place, and replaced by another file of the same size.
+    std::string edited = kControl;
+    edited.replace(edited.find("SEQUENCE = pv"), 13, "SEQUENCE = qq");
+    rewrite(edited);
+    EXPECT_TRUE(cntl_file_changed());
+    ASSERT_EQ(cntl_refresh(), 0) << last_error();
+    EXPECT_FALSE(cntl_file_changed());
+    ASSERT_EQ(get_proc(&names), 2);
+    EXPECT_STREQ(names[1], "QQ");
+
+    // A broken edit is refused with its reason and tried again next time.
+    rewrite("CONTROL ( broken");
+    EXPECT_EQ(cntl_refresh(), -1);
+    EXPECT_NE(last_error().find("CONTROL ERROR->"), std::string::npos);
+    EXPECT_TRUE(cntl_file_changed());
+    rewrite(kControl);
+    EXPECT_EQ(cntl_refresh(), 0);
+    ASSERT_EQ(get_proc(&names), 2);
+    EXPECT_STREQ(names[1], "PV");
+}
+
 TEST_F(Control, FileChangedOnDisk) {
     const std::string replacements[] = {
         "",

@@ -1,6 +1,9 @@
 // The catalogue dispatcher and the device's sequence hooks.
 #include "executive/eve_seq.h"
 
+#include <string>
+#include <vector>
+
 #include "datalog/startend.h"
 #include "executive/os_endmenu.h"
 #include "executive/os_err.h"
@@ -34,11 +37,25 @@ int16_t seq_start() {
     return 0;
 }
 
+// Every step runs even when one before it failed: the calibration status in
+// the unit, the report and ship document, and the unit's error log are
+// independent records, and one that cannot be made must not cost the others.
+// Each failure is shown; the last stays posted for the caller.
 int16_t seq_end(int16_t end_code) {
-    if (cal_end() != 0) return -1;
-    if (seqendutil(end_code) != 0) return -1;
-    if (errlog_reset(end_code) == -1) return -1;
-    return 0;
+    std::vector<std::string> failures;
+    auto step = [&](bool failed) {
+        if (failed) failures.push_back(last_error());
+    };
+    step(cal_end() != 0);
+    step(seqendutil(end_code) != 0);
+    step(errlog_reset(end_code) == -1);
+    if (failures.empty()) return 0;
+    for (size_t i = 0; i + 1 < failures.size(); ++i) {
+        post_error(failures[i]);
+        show_error("ERROR RETURNED BY 'seq_end()'");
+    }
+    post_error(failures.back());
+    return -1;
 }
 
 namespace {

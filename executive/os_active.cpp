@@ -3,9 +3,13 @@
 #include "executive/os_active.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "executive/globals.h"
+#include "executive/os_err.h"
 #include "executive/os_fileio.h"
 #include "platform/brk.h"
 
@@ -36,9 +40,21 @@ int read_sysn_cfg() {
         const char* p = line;
         while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
         if (*p == '\0' || *p == '\n' || *p == '#') continue;
-        int number = 0;
+        char number_text[24];
         char serial[40];
-        if (std::sscanf(p, "%d%39s", &number, serial) != 2) continue;
+        if (std::sscanf(p, "%23s%39s", number_text, serial) != 2) continue;
+        // A station number past 16 bits would match another station when
+        // wrapped: such a line is refused, not taken.
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(number_text, &end, 10);
+        if (end == number_text) continue;
+        if (*end != '\0' || errno == ERANGE || number < -32768 || number > 32767) {
+            post_error(std::string("MOSK ERROR-> SYSN_CFG STATION NUMBER <") + number_text +
+                       "> IS OUT OF RANGE");
+            system_error();
+            continue;
+        }
         if (number != g_run.station_number) continue;
         g_run.info[INFO_STATION_SERIAL] = serial;
         break;

@@ -19,7 +19,18 @@
 RunSettings g_settings;
 TraceFlags g_trace;
 int16_t FailMode = FAIL_ASK;
-int16_t LogMode = LOG_ON;
+
+
+bool drop_unloggable(std::string& text) {
+    std::string kept;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f && c != ';' && c != '"') kept += c;
+    }
+    const bool changed = kept != text;
+    text = kept;
+    return changed;
+}
 
 namespace {
 
@@ -32,8 +43,15 @@ std::optional<std::string> upper_env(const char* name) {
     return v;
 }
 
+// A station name or an operator name from the environment goes into the
+// data log's records: a double quote, a ";" or a control character would
+// break them, so such characters are taken out and the operator is told.
 void read_station() {
-    if (auto v = plat::env_get("MOSKSTATION")) g_settings.station = *v;
+    if (auto v = plat::env_get("MOSKSTATION")) {
+        g_settings.station = *v;
+        if (drop_unloggable(g_settings.station))
+            show_warning("WARNING-> MOSKSTATION: \" ; AND CONTROL CHARACTERS REMOVED");
+    }
     g_run.station_name = g_settings.station;
     set_head_field(4, g_settings.station);
 }

@@ -31,8 +31,12 @@ extern TraceFlags g_trace;
 
 // MOSKFAIL: 0 ASK, 1 CONTINUE, 2 ABORT.
 extern int16_t FailMode;
-// The data log's mode (MOSKLOG): 0 OFF, 1 ON, 2 FAIL, 3 DEBUG.
+// The data log's mode (MOSKLOG): 0 OFF, 1 ON, 2 FAIL, 3 DEBUG; it lives in the data log.
 extern int16_t LogMode;
+
+// Takes out of a text from outside what would break a data-log record or a
+// step string (double quotes, ";", control characters). True when it did.
+bool drop_unloggable(std::string& text);
 
 // Reads MOSKSTATION, MOSKLOG, MOSKTRACE, MOSKPRINT, MOSKLEEP, MOSKFAIL,
 // MOSKFILES, MOSKHARDCOPY and MOSKCALFAC in that order. Only the calibration

@@ -196,6 +196,18 @@ TEST_F(RunSettingsTest, StationSerialNumberFromSysnCfg) {
     EXPECT_EQ(read_sysn_cfg(), 0);
     EXPECT_EQ(g_run.info[5], "SN-ONE");
 
+    // A station number past 16 bits is refused with a message, not wrapped
+    // onto station 1.
+    g_run = RunInfo{};
+    g_run.station_number = 1;
+    file("sysn_cfg", "4294967297 SN-WRAPPED\n65537 SN-WRAPPED\n1 SN-ONE\n");
+    keys().add(plat::keys::RETURN);
+    keys().add(plat::keys::RETURN);
+    EXPECT_EQ(read_sysn_cfg(), 0);
+    EXPECT_EQ(g_run.info[5], "SN-ONE");
+    EXPECT_TRUE(saw("MOSK ERROR-> SYSN_CFG STATION NUMBER <4294967297> IS OUT OF RANGE"));
+    EXPECT_TRUE(saw("MOSK ERROR-> SYSN_CFG STATION NUMBER <65537> IS OUT OF RANGE"));
+
     std::filesystem::remove(drives.host("KOVMOSK/FILES/sysn_cfg"));
     clear_error();
     EXPECT_EQ(read_sysn_cfg(), 0);

@@ -179,6 +179,8 @@ void get_operator_name() {
     std::string name;
     if (auto user = plat::env_get("USER")) {
         name = *user;
+        if (drop_unloggable(name))
+            show_warning("WARNING-> USER: \" ; AND CONTROL CHARACTERS REMOVED FROM THE NAME");
     } else {
         const Lines question = {"Enter your name or that of your organization.",
                                 "Use ten characters or less.",
@@ -186,7 +188,9 @@ void get_operator_name() {
         for (;;) {
             const std::string answer = ask_string(question);
             const bool blank = answer.find_first_not_of(' ') == std::string::npos;
-            if (!blank && answer.size() <= kOperatorMax) {
+            // A double quote would break the data log's records.
+            const bool quote = answer.find('"') != std::string::npos;
+            if (!blank && !quote && answer.size() <= kOperatorMax) {
                 name = answer;
                 break;
             }

@@ -82,6 +82,8 @@ int run_tests(bool* end) {
             }
             const TestEntry& test = seq->tests[static_cast<size_t>(position)];
             set_head_field(7, test.name);
+            // The procedure reads the control file as it is on disk now.
+            if (cntl_refresh() != 0) return -1;
             if (logth(test.name) != 0) return -1;
 
             g_run.test_revision.clear();

@@ -184,6 +184,11 @@ int select_dut() {
             g_run.dut_name.clear();
             return -1;
         }
+    } else if (cntl_refresh() != 0) {
+        // The same device again, its control file edited since: indexed
+        // anew, and not left half chosen when the edit broke it.
+        g_run.dut_name.clear();
+        return -1;
     }
     restore_topic();
     return 0;

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "control/cntl_interface.h"
+#include "datalog/datalog.h"
 #include "executive/eve_seq.h"
 #include "executive/globals.h"
 #include "executive/os_env.h"
@@ -60,6 +61,8 @@ int choose_sequence() {
     set_head_field(7, "");
 
     if (duts_from_file()) {
+        // A control file edited since it was indexed is indexed anew first.
+        if (cntl_refresh() != 0) return -1;
         TextList names = nullptr;
         int n = get_proc(&names);
         if (n < 0) return -1;
@@ -93,6 +96,9 @@ int choose_sequence() {
     std::string revision;
     if (duts_from_file()) {
         seq->display = g_run.dut_name + "." + seq->name;
+        // Edited while the menu was shown: the sequence is read from the
+        // file as it is now.
+        if (cntl_refresh() != 0) return -1;
         seq->revision = g_run.info[INFO_CONTROL_REVISION];
         if (build_test_table(*seq) != 0) return -1;
         revision = seq->revision;
@@ -153,6 +159,8 @@ int select_sequence() {
     if (device_hooks().get_sn() != 0) return -1;
     if (g_run.dut_serial.empty()) show_warning("WARNING-> INSTRUMENT SERIAL NUMBER IS UNDEFINED");
     set_head_field(5, g_run.dut_serial);
+    // Nothing of the previous unit reaches this unit's sequence header.
+    log_clear_instrument_fields();
     restore_topic();
     return 0;
 }

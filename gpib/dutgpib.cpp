@@ -17,6 +17,7 @@
 #include "executive/util_sleep.h"
 #include "gpib/dutio_internal.h"
 #include "gpib/gpib.h"
+#include "gpib/gpib_internal.h"
 
 namespace dutio {
 Channel g_dut;
@@ -62,7 +63,8 @@ void dut_bus_clear() { gpib_clear(kBoard1); }
 
 int16_t dut_board_online() {
     gpib_online(kBoard1);
-    return 0;
+    // A GPIB1 setting that names no possible board has posted why.
+    return gpib::g_board[1].refused ? -1 : 0;
 }
 
 int16_t dut_open() {
@@ -76,7 +78,7 @@ int16_t dut_open() {
         return -1;
     }
     if (!g_dut.board_ready) {
-        dut_board_online();
+        if (dut_board_online() != 0) return -1;
         dut_bus_clear();
         g_dut.board_ready = true;
     }

@@ -29,6 +29,9 @@ namespace {
 // A DUT that keeps requesting service while it is initialised has its SRQ
 // line stuck; the drain gives up after this many requests.
 constexpr int kMaxInitDrain = 500;
+// A DUT that asserts SRQ but cannot be polled would hold the operator in
+// pop-ups for ever; after this many failed polls in a row d_clear stops.
+constexpr int kMaxFailedClears = 3;
 
 void trace(const char* routine, const char* data = nullptr) { trace_dutio(routine, data); }
 
@@ -185,7 +188,7 @@ int16_t DutIgnore(const int16_t* codes) {
 int16_t d_clear() {
     trace("d_clear()");
     if (g_dut.srq_expected || g_dut.initialising) return 0;
-    for (;;) {
+    for (int failed = 0; failed < kMaxFailedClears;) {
         int16_t event = -1;
         std::string message;
         const int16_t v = dut_poll_srq(&event, &message);
@@ -196,7 +199,9 @@ int16_t d_clear() {
         // A poll that failed before it read an event shows why it failed.
         if (v == -1 && message.empty()) message = last_error();
         popup_message(line, message);
+        failed = v == -1 ? failed + 1 : 0;
     }
+    return 0;
 }
 
 int16_t d_event(std::string* message) {

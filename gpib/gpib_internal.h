@@ -37,6 +37,7 @@ struct BoardSlot {
     int16_t own = 30;
     int16_t system_controller = 1;
     uint16_t status = 0;
+    bool refused = false;  // its board variable names no possible board
     uint16_t isr1 = 0;
     uint8_t holdoff = 0;
     DeviceSettings dev[31];
@@ -75,6 +76,10 @@ struct Address {
     bool bad_primary;  // not 0..29
 };
 Address decode(int16_t address);
+// Sets the bad-address bits of the board's status when the address names no
+// device (a primary outside 0..29, a secondary byte below 0x60); true then.
+// Addressing and the serial poll both check through it.
+bool refuse_bad_address(BoardSlot& s, const Address& a);
 
 std::optional<std::string> gpib_getenv(const char* name);
 int16_t gpib_init_board(int board, int power_on);

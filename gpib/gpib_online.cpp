@@ -26,6 +26,7 @@ int16_t gpib_online(int16_t designator) {
     if (b < 0) return static_cast<int16_t>(GPIB_ERROR);
     BoardSlot& s = g_board[b];
     gpib_init_board(b, 1);
+    if (s.refused) return static_cast<int16_t>(s.status);
     counted_delay();
     wr(s, AUXMR, 0x1F);  // REN
     wr(s, AUXMR, 0x1E);  // IFC

@@ -82,9 +82,19 @@ int write_start_script(const std::string& path, const std::string& gpib0_value, 
     text += "# The drive tree is the one this folder lies in (<drives>/<drive>/VDX" +
             std::string(kModel) + ".ADJ),\n";
     text += "# and the program runs in this folder, wherever the script is started from.\n";
-    // CDPATH is cleared for the cd: one that finds the folder through it
-    // prints the folder too, which would end up in `here`.
-    text += "here=$(CDPATH= cd \"$(dirname \"$0\")\" && pwd -P) || exit 1\n";
+    // Started through a symbolic link, the script's folder is that of the
+    // file the links lead to. CDPATH is cleared for the cd: one that finds
+    // the folder through it prints the folder too, which would end up in
+    // `here`.
+    text += "self=$0\n";
+    text += "while [ -L \"$self\" ]; do\n";
+    text += "  link=$(readlink \"$self\") || exit 1\n";
+    text += "  case $link in\n";
+    text += "    /*) self=$link ;;\n";
+    text += "    *) self=$(dirname \"$self\")/$link ;;\n";
+    text += "  esac\n";
+    text += "done\n";
+    text += "here=$(CDPATH= cd \"$(dirname \"$self\")\" && pwd -P) || exit 1\n";
     text += "MOSKDRIVES=$(dirname \"$(dirname \"$here\")\")\n";
     text += "export MOSKDRIVES\n";
     text += "cd \"$here\" || exit 1\n";

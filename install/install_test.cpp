@@ -355,9 +355,14 @@ TEST_F(Station, StartScriptRunsTheInstalledTestInItsFolderWithTheSettings) {
     write_file(target / "test", probe(dir / "seen"));
     fs::permissions(target / "test", fs::perms::owner_all);
 
-    // Started from elsewhere with stale settings in the environment, and by
+    // Started from elsewhere with stale settings in the environment, by
     // a relative path with CDPATH exported (a cd that finds its folder
-    // through CDPATH prints it, which must not end up in the folder name).
+    // through CDPATH prints it, which must not end up in the folder name),
+    // and through symbolic links: an absolute one in another folder, and a
+    // relative one that leads to it.
+    fs::create_directories(dir / "bin");
+    fs::create_symlink(target / "ADJ540.sh", dir / "bin" / "adj");
+    fs::create_symlink("bin/adj", dir / "adj-again");
     struct Start {
         std::string program;
         fs::path cwd;
@@ -367,6 +372,8 @@ TEST_F(Station, StartScriptRunsTheInstalledTestInItsFolderWithTheSettings) {
         {(target / "ADJ540.sh").string(), dir,
          "GPIB1='PC2 1 5 87' TMODE=SF MOSKLOG=DEBUG MOSKDRIVES=/nowhere"},
         {"D/VDX540.ADJ/ADJ540.sh", drives, "CDPATH=. MOSKDRIVES=/nowhere"},
+        {(dir / "bin" / "adj").string(), drives, ""},
+        {"./adj-again", dir, "MOSKDRIVES=/nowhere"},
     };
     for (const Start& s : starts) {
         SCOPED_TRACE(s.program + " with " + s.env);

@@ -112,12 +112,14 @@ std::string host_path(std::string_view dos) {
     return path;
 }
 
-std::FILE* dos_fopen(std::string_view dos_path, const char* mode) {
-    if (dos_path.empty()) return nullptr;
-    // A colon anywhere but after the drive letter makes no DOS name; the host
-    // would take it as part of a file name and make such a file.
+bool dos_name_ok(std::string_view dos_path) {
+    if (dos_path.empty()) return false;
     const std::string_view rest = has_drive(dos_path) ? dos_path.substr(2) : dos_path;
-    if (rest.find(':') != std::string_view::npos) {
+    return rest.find(':') == std::string_view::npos;
+}
+
+std::FILE* dos_fopen(std::string_view dos_path, const char* mode) {
+    if (!dos_name_ok(dos_path)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -135,6 +137,22 @@ bool dos_exists(std::string_view dos_path) {
 bool dos_is_dir(std::string_view dos_path) {
     std::error_code ec;
     return fs::is_directory(host_path(dos_path), ec);
+}
+
+bool dos_mkdir(std::string_view dos_path) {
+    if (!dos_name_ok(dos_path)) return false;
+    std::error_code ec;
+    const std::string host = host_path(dos_path);
+    fs::create_directory(host, ec);
+    return fs::is_directory(host, ec);
+}
+
+bool dos_remove(std::string_view dos_path) {
+    if (!dos_name_ok(dos_path)) return false;
+    std::error_code ec;
+    const std::string host = host_path(dos_path);
+    if (fs::is_directory(host, ec)) return false;
+    return fs::remove(host, ec);
 }
 
 }  // namespace plat

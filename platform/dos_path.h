@@ -31,4 +31,14 @@ std::FILE* dos_fopen(std::string_view dos_path, const char* mode);
 bool dos_exists(std::string_view dos_path);
 bool dos_is_dir(std::string_view dos_path);
 
+// A name that DOS could open: not empty, and no colon but the one after a
+// drive letter (the host would take any other as part of a file name).
+bool dos_name_ok(std::string_view dos_path);
+
+// Makes one folder (its parent must exist), as DOS's mkdir did. True when the
+// folder is there afterwards.
+bool dos_mkdir(std::string_view dos_path);
+// Deletes a file. True when it was deleted.
+bool dos_remove(std::string_view dos_path);
+
 }  // namespace plat

@@ -1,6 +1,13 @@
 #include "platform/printer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +30,11 @@ struct Device {
 };
 
 std::optional<Device> g_device;
-std::FILE* g_stream = nullptr;
-bool g_pipe = false;
+std::FILE* g_stream = nullptr;   // the job under way
+pid_t g_child = 0;               // the print command of the job, or 0
+bool g_child_status_known = false;
+bool g_child_status_ok = false;
+bool g_failed = false;           // the job lost text: the next status says so
 
 const Device& device() {
     if (!g_device) {
@@ -71,6 +81,40 @@ bool command_found(const std::string& word) {
     return std::system(probe.c_str()) == 0;
 }
 
+// Starts the print command with its input on a pipe; its own output and
+// errors go nowhere (they must not land on the station's screen).
+std::FILE* start_command(const std::string& command, pid_t* pid) {
+    // A command that ends early must make the write fail, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return nullptr;
+    }
+    if (child == 0) {
+        ::dup2(fds[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    std::FILE* f = ::fdopen(fds[1], "w");
+    if (!f) {
+        ::close(fds[1]);
+        ::waitpid(child, nullptr, 0);
+        return nullptr;
+    }
+    *pid = child;
+    return f;
+}
+
 std::FILE* stream() {
     if (g_stream) return g_stream;
     const Device& d = device();
@@ -81,24 +125,73 @@ std::FILE* stream() {
                 std::filesystem::path(host_path(d.target)).parent_path(), ec);
         }
         g_stream = dos_fopen(d.target, "a");
-        g_pipe = false;
+        g_child = 0;
     } else if (d.kind == Device::Command) {
         // The command is the station's own setting, as MOSKPRINTER is. A
-        // print command that is not there is no printer. What the command
-        // (or the shell) writes must not land on the station's screen.
+        // print command that is not there is no printer.
         const std::string word = command_word(d.target);
         if (!word.empty() && !command_found(word)) return nullptr;
-        const std::string quiet = "exec >/dev/null 2>&1; " + d.target;
-        g_stream = ::popen(quiet.c_str(), "w");
-        g_pipe = g_stream != nullptr;
+        g_stream = start_command(d.target, &g_child);
     }
     return g_stream;
+}
+
+// Closes the job's stream; for a command, waits for it and tells whether it
+// ended well.
+bool end_stream() {
+    if (!g_stream) return true;
+    bool ok = std::fflush(g_stream) == 0 && !std::ferror(g_stream);
+    ok = std::fclose(g_stream) == 0 && ok;
+    g_stream = nullptr;
+    if (g_child > 0) {
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(g_child, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        if (r == g_child) ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        else if (!g_child_status_known) ok = false;
+        if (g_child_status_known) ok = ok && g_child_status_ok;
+    }
+    g_child = 0;
+    g_child_status_known = false;
+    g_child_status_ok = false;
+    return ok;
+}
+
+// Whether the open stream can still take text: no failed write, the spool
+// file still under its name, the print command still running.
+bool stream_healthy() {
+    if (!g_stream) return true;
+    if (std::ferror(g_stream)) return false;
+    if (g_child > 0) {
+        if (g_child_status_known) return false;
+        int status = 0;
+        const pid_t r = ::waitpid(g_child, &status, WNOHANG);
+        if (r == g_child) {
+            // Ended before its job was finished: what was sent may be lost.
+            g_child_status_known = true;
+            g_child_status_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return false;
+        }
+        return true;
+    }
+    struct stat open_st {}, path_st {};
+    if (::fstat(::fileno(g_stream), &open_st) != 0) return false;
+    if (::stat(host_path(device().target).c_str(), &path_st) != 0) return false;
+    return open_st.st_ino == path_st.st_ino && open_st.st_dev == path_st.st_dev;
 }
 
 }  // namespace
 
 uint8_t printer_status_byte() {
     if (device().kind == Device::None) return PRN_NOT_BUSY;  // not selected
+    if (g_failed || !stream_healthy()) {
+        // Said once; the job is given up and the next text starts a new one.
+        end_stream();
+        g_failed = false;
+        return PRN_SELECTED | PRN_IO_ERROR;
+    }
     if (!stream()) return PRN_SELECTED | PRN_IO_ERROR;
     return PRN_NOT_BUSY | PRN_SELECTED;
 }
@@ -106,24 +199,39 @@ uint8_t printer_status_byte() {
 bool printer_write(std::string_view text) {
     std::FILE* f = device().kind == Device::None ? nullptr : stream();
     if (!f) return false;
-    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        g_failed = true;
+        return false;
+    }
+    return true;
 }
 
 bool printer_flush() {
-    if (!g_stream) return device().kind != Device::None;
-    return std::fflush(g_stream) == 0;
+    if (!g_stream) return device().kind != Device::None && !g_failed;
+    if (std::fflush(g_stream) != 0) {
+        g_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool printer_end_job() {
+    const bool ok = end_stream() && !g_failed;
+    g_failed = false;  // the next job tries afresh
+    return ok;
 }
 
 void printer_close() {
-    if (g_stream) {
-        if (g_pipe)
-            ::pclose(g_stream);
-        else
-            std::fclose(g_stream);
-    }
-    g_stream = nullptr;
-    g_pipe = false;
+    end_stream();
+    g_failed = false;
     g_device.reset();
+}
+
+bool is_printer_device(std::string_view name) {
+    if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+    std::string low;
+    for (char c : name) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return low == "prn" || low == "lpt1" || low == "lpt2" || low == "lpt3";
 }
 
 }  // namespace plat

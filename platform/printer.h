@@ -9,7 +9,13 @@
 //                found is no printer (an I/O error)
 //   "OFF"        no printer: switched off
 // Text sent to the printer is appended to the spool file or piped into the
-// command, which runs once for the whole program run.
+// command. A print job ends with printer_end_job: the command then gets the
+// end of its input (so a spooler such as lp hands the job on), and the next
+// text starts the command again for the next job.
+//
+// The status tells the truth: a spool file that can no longer be written (a
+// write failed, the file was removed) or a print command that ended before
+// its job did is an I/O error until the next job starts.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +40,18 @@ uint8_t printer_status_byte();
 // Appends text to the printer. False when the printer cannot take it.
 bool printer_write(std::string_view text);
 bool printer_flush();
+// Ends the print job under way: a spool file is flushed, a print command
+// gets the end of its input and is waited for. False when the job could not
+// be delivered (the command failed). Nothing under way: true.
+bool printer_end_job();
 
 // Forgets the open spool file or command (the next use opens it again, with
 // MOSKPRINTDEV read afresh).
 void printer_close();
+
+// Whether a DOS device name names the station printer: "prn", "lpt1",
+// "lpt2", "lpt3" in any case, with or without a closing ":". Every other
+// name is a file.
+bool is_printer_device(std::string_view name);
 
 }  // namespace plat

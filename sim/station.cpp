@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/env.h"
 
@@ -139,9 +140,10 @@ BoardSetting parse_board_setting(const std::string* value) {
     int n = 0;
     size_t i = 0;
     while (n < 4 && i < value->size()) {
-        while (i < value->size() && ((*value)[i] == ' ' || (*value)[i] == '\n')) ++i;
+        auto sep = [&](size_t k) { return std::strchr(" \t\r\n", (*value)[k]) != nullptr; };
+        while (i < value->size() && sep(i)) ++i;
         const size_t start = i;
-        while (i < value->size() && (*value)[i] != ' ' && (*value)[i] != '\n') ++i;
+        while (i < value->size() && !sep(i)) ++i;
         if (i > start) tokens[n++] = value->substr(start, i - start);
     }
     if (n >= 1) s.layout = tokens[0].substr(0, 4) == "PC2A" ? Layout::PCIIA : Layout::PCII;
@@ -176,7 +178,13 @@ std::unique_ptr<plat::PortSpace> make_station_ports() {
             return nullptr;
         }
     }
-    if (g_builder) g_builder(*st);
+    try {
+        if (g_builder) g_builder(*st);
+    } catch (const std::exception& e) {
+        // The bench cannot be built as its files say: nothing is built.
+        g_build_error = e.what();
+        return nullptr;
+    }
     g_installed = st.get();
     return st;
 }

@@ -112,7 +112,9 @@ struct BoardSetting {
 };
 BoardSetting parse_board_setting(const std::string* value);
 
-// Puts the devices on a freshly built program station (the bench).
+// Puts the devices on a freshly built program station (the bench). A builder
+// that cannot build the bench throws: the station is not built, and the
+// exception's text is station_build_error().
 using BenchBuilder = void (*)(Station& st);
 void set_bench_builder(BenchBuilder builder);
 

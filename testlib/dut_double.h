@@ -140,6 +140,7 @@ protected:
         g_run.sequence_name = "CAL";
         g_test_name = "t";
         set_datalog_observer(&log);
+        LogMode = LOG_OFF;
         read_tmode();
     }
     ~DutBench() override {

@@ -19,7 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "testlib/init_dut.h"  // init_dut, FLUSH_SRQS
+#include "instruments/drvr_misc.h"  // wait_ms, wait_seconds
+#include "testlib/init_dut.h"       // init_dut, FLUSH_SRQS
 
 // DUT event codes.
 inline constexpr int16_t kEventOpComplete = 402;
@@ -127,8 +128,3 @@ void channel_path_reset();
 // Multiplies a base-unit value by the factor of the unit's prefix
 // ("ns": 1e9); a unit that does not begin with a letter is an error.
 int16_t scale_to_units(double* value, std::string_view unit);
-
-// ---- Delay ----
-
-// Waits `ms` milliseconds on the tick count.
-void wait_ms(int ms);

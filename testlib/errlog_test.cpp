@@ -100,6 +100,7 @@ TEST_F(ErrLog, PowerUpDiagnosticsJudgeAPuDiagEntry) {
         {"FAIL Battery backup low\nFAIL Acquisition memory\n", 1},
         {"FAIL Acquisition memory\nFAIL Front panel\n", 1},
     };
+    ASSERT_EQ(errlog_check("t"), 0);  // reads the OK texts
     for (const Case& c : cases) {
         elog.diag = c.diag;
         int16_t serious = -1;

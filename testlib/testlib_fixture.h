@@ -76,11 +76,14 @@ protected:
         g_test_name = "t";
         cntl_duts_from_file(true);
         set_datalog_observer(&log);
+        // The observer sees every call; no data-log file is written.
+        LogMode = LOG_OFF;
         read_tmode();
         clear_error();
     }
     ~Station() override {
         set_datalog_observer(nullptr);
+        LogMode = LOG_ON;
         init_cntlfile();
         cntl_setup();
         cntl_free();

@@ -464,6 +464,9 @@ TEST_F(SequenceRun, TestAnotherSkipsTheMenusButNotTheUnitSetUp) {
 }
 
 TEST_F(SequenceRun, UndefinedSerialNumberIsWarnedAndTheRunGoesOn) {
+    // Without a serial number there is no data-log file to name; the run goes
+    // on unlogged.
+    env("MOSKLOG", "OFF");
     serial.clear();
     choose(1);
     keys().text("\n");  // the warning
@@ -524,19 +527,22 @@ TEST_F(SequenceRun, BuiltInDeviceTableWhenThereIsNoDutlist) {
     EXPECT_FALSE(saw("PLEASE SELECT"));
 }
 
-TEST_F(SequenceRun, ControlFileIsOpenedAgainOnlyForAnotherDevice) {
+TEST_F(SequenceRun, ControlFileIsReadAgainForAnotherDeviceOrWhenEdited) {
     two_devices();
     choose(1);          // VDX540: its control file is read
     keys().add(K::F2);  // at the sequence menu
+    choose(2);          // BACK UP <ONE MENU>
+    choose(1);          // VDX540 again, unchanged
+    keys().add(K::F2);  // at the sequence menu
     keys().then([this] { file("VDX540.CON", "CONTROL ( broken"); });
     choose(2);          // BACK UP <ONE MENU>
-    choose(1);          // VDX540 again: the file is not read again
-    keys().add(K::F2);  // at the sequence menu
+    choose(1);          // VDX540 again, edited since: read again, and broken
+    keys().text("\n");  // the system error
     choose(3);          // BACK UP <TOP MENU>
     choose(2);          // VDX520
     keys().add(K::F2);  // at its mode menu
     choose(3);
-    choose(1);          // VDX540 after another device: read again, and broken
+    choose(1);          // VDX540 after another device: read again, still broken
     keys().text("\n");  // the system error
     choose(3);          // BACK UP <TOP MENU>
     choose(1);          // the failed device is tried again, not taken as open
@@ -545,9 +551,20 @@ TEST_F(SequenceRun, ControlFileIsOpenedAgainOnlyForAnotherDevice) {
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(saw("CONTROL ERROR->"));
     EXPECT_EQ(only({"interrupt", "state 0", "state 1", "state 2"}),
-              (V{"state 0", "state 1", "interrupt 2", "state 0", "state 1", "interrupt 2",
-                 "state 0", "state 1", "state 2", "interrupt 2", "state 0", "interrupt 3",
-                 "state 0", "interrupt 3"}));
+              (V{"state 0", "state 1", "interrupt 2", "state 0", "state 1", "interrupt 2", "state 0",
+                 "interrupt 3", "state 0", "state 1", "state 2", "interrupt 2", "state 0",
+                 "interrupt 3", "state 0", "interrupt 3"}));
+}
+
+TEST_F(SequenceRun, ControlFileEditedWhileTheMenuShowsIsReadAsItIsNow) {
+    // Lines added at the top move every block of the file.
+    keys().then([this] { file("VDX540.CON", std::string("# two lines\n# added\n") + kControl540); });
+    choose(1);  // CAL
+    choose(1);  // FULL
+    choose(1);  // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(saw("NOT FOUND"));
+    EXPECT_EQ(runs().size(), 5u);
 }
 
 // ---- The interrupt menu ----

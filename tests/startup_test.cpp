@@ -314,7 +314,11 @@ TEST_F(StartUp, OperatorName) {
         const char* typed;
         const char* want;
     } cases[] = {
-        {"from USER, unchanged but for capitals", "joe;q", "", "JOE;Q"},
+        {"from USER, in capitals", "joe q", "", "JOE Q"},
+        // A ";" or a double quote would break the data log: taken out, and the
+        // warning box waits for RETURN.
+        {"from USER, made safe for the data log", "jo\"e;\tq", "\n", "JOEQ"},
+        {"typed double quote refused", nullptr, "o\"k\nok\n", "OK"},
         {"USER set but empty", "", "", ""},
         {"typed in small letters", nullptr, "tech\n", "TECH"},
         {"ten characters", nullptr, "abcdefghij\n", "ABCDEFGHIJ"},
