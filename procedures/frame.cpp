@@ -74,7 +74,9 @@ int16_t frame_begin(ProcFrame& f, std::string_view revision, int16_t vd, int16_t
     const int16_t n = CntlMText("SECTIONS", &names, SCOPE_TEST);
     if (n < 0) return -1;
     f.sections.clear();
-    for (int16_t k = 0; k < n && names[k]; ++k) f.sections.emplace_back(names[k]);
+    // An empty name is no section: SECTIONS ( "" ) runs none.
+    for (int16_t k = 0; k < n && names[k]; ++k)
+        if (names[k][0]) f.sections.emplace_back(names[k]);
     return 0;
 }
 
