@@ -167,6 +167,12 @@ protected:
         env("TMODE", value);
         read_tmode();
     }
+    // How many recorded screens held the text.
+    int count_screens(std::string_view text) const {
+        int n = 0;
+        for (const std::string& s : screens()) n += s.find(text) != std::string::npos;
+        return n;
+    }
 
     DutDouble dut{1};
     LogRecorder log;
