@@ -108,6 +108,7 @@ TEST_F(SetupDut, AnUnshippableFirmwareIsWarnedAboutThreeTimesWhenAsked) {
     ASSERT_EQ(setup_dut(), 0);
     EXPECT_FALSE(saw("INCORRECT FIRMWARE REVISION")) << "only with TMODE V";
     set_tmode("v");
+    temperatures = {"22"};
     ASSERT_EQ(setup_dut(), 0) << last_error();
     EXPECT_EQ(count_screens("ONLY FIRMWARE REV FV:1.4 IS SHIPPABLE"), 3);
     EXPECT_TRUE(saw("INCORRECT FIRMWARE REVISION"));
