@@ -158,17 +158,6 @@ int16_t power_cycle_check() {
 
 }  // namespace
 
-std::string ctime_text() {
-    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const plat::DateTime t = plat::clock_now();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.weekday % 7],
-                  kMonths[(t.month + 11) % 12], t.day, t.hour, t.minute, t.second, t.year);
-    return buf;
-}
-
 int16_t errlog_known_serious() { return g_known_serious; }
 void errlog_forget() { g_known_serious = 0; }
 
@@ -201,7 +190,7 @@ int16_t errlog_check(const char* test_name) {
         if (g_known_serious == 0 && DutWrite("ERRLOG CLEAR") < 0) return -1;
         return 0;
     }
-    const std::string when = ctime_text();
+    const std::string when = plat::ctime_text();
     bool added = false;
     if (w.total_length < kLogRoom) {
         if (DutWrite("ERRLOG:ADD \"" + std::string(test_name) + ", " + when + "\"") < 0) return -1;
@@ -229,7 +218,7 @@ int16_t errlog_reset(int16_t code) {
     if (code == END_PASS && w.serious == 0) return clear_log();
     if (code == END_FAIL) {
         const std::string add =
-            "ERRLOG:ADD \"Test Sequence " + g_run.sequence_name + " Failed " + ctime_text() + "\"";
+            "ERRLOG:ADD \"Test Sequence " + g_run.sequence_name + " Failed " + plat::ctime_text() + "\"";
         return DutWrite(add) < 0 ? -1 : 0;
     }
     if (w.serious == 0) return start ? clear_log() : 0;

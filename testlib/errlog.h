@@ -27,5 +27,3 @@ int16_t wait_power_on(int timeout_s, int16_t* event);
 int16_t errlog_known_serious();
 // Back to a fresh program run: no serious entry known.
 void errlog_forget();
-// The date and time as the C library's ctime gives them, with its line feed.
-std::string ctime_text();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "testlib/chk_spec.h"
 #include "testlib/dut_double.h"
 
@@ -63,7 +64,7 @@ TEST_F(ErrLog, ACleanOrHarmlessLogPassesAndIsCleared) {
 TEST_F(ErrLog, ANewSeriousEntryFailsTheTestOnceAndIsAddedToTheLog) {
     elog.entries = {"ADC overrange at power up"};
     EXPECT_EQ(errlog_check("warm"), -1);
-    const std::string when = ctime_text();
+    const std::string when = plat::ctime_text();
     EXPECT_EQ(last_error(), std::string("TEST_ERROR ->(warm) FAILED ERRLOG CHECK," + when + "\"").substr(0, 76));
     ASSERT_EQ(elog.entries.size(), 2u);
     EXPECT_EQ(elog.entries[1], "warm, " + when);
@@ -157,7 +158,7 @@ TEST_F(ErrLog, SequenceStartAndEnd) {
         EXPECT_EQ(dut.count("DELETE:WAVEFORM REF4"), c.refs_deleted ? 1 : 0) << c.code;
         if (c.code == END_FAIL) {
             ASSERT_EQ(elog.entries.size(), 2u);
-            EXPECT_EQ(elog.entries[1], "Test Sequence CAL Failed " + ctime_text());
+            EXPECT_EQ(elog.entries[1], "Test Sequence CAL Failed " + plat::ctime_text());
         }
     }
 }
