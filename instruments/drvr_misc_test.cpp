@@ -58,9 +58,11 @@ TEST(TickWait, OneMoreTickThanTheMillisecondsRoundedUp) {
     for (const Case& c : cases) {
         const uint32_t t0 = plat::bios_ticks();
         wait_ms(c.ms);
-        // The first change may come at once: the wait lies between n and n + 1
-        // tick periods.
-        EXPECT_EQ(plat::bios_ticks() - t0, c.ticks) << c.ms;
+        // n + 1 changes of the count; one more when the count moved on between
+        // the reading here and the wait's own first reading.
+        const uint32_t ticks = plat::bios_ticks() - t0;
+        EXPECT_GE(ticks, c.ticks) << c.ms;
+        EXPECT_LE(ticks, c.ticks + 1) << c.ms;
     }
 }
 

@@ -59,6 +59,9 @@ void open_request(const RouterPath& p, bool from_reset) {
 
 int16_t reset_handler(const Words& w) {
     if (w[1] && std::strcmp(w[1], "NO_COMMAND") == 0) g_req.messages = false;
+    // The relay scanners are found in the inventory, which a router reset may
+    // be the first to need.
+    if (load_inventory() != 0) return -1;
     for (InstrEntry* e = inventory(); e; e = e->next)
         if (e->name && e->name->compare(0, 2, "Rt") == 0)
             if (Rt("RESET", e->unit) != 0) return -1;
@@ -246,7 +249,7 @@ void router_forget() {
     g_req = Request{};
 }
 
-int16_t Route(const char* command) {
+int16_t Route(std::string_view command) {
     g_req = Request{};
     // A request that did not complete leaves the bench in a state nobody
     // knows, until one completes.
@@ -254,7 +257,7 @@ int16_t Route(const char* command) {
         for (RouterConnection& c : router_connections()) c.state = CONN_UNDETERMINED;
     if (g_state == 0) g_state = 1;
 
-    if (run_driver("ROUTER", command, kRouterTable) != 0) return -1;
+    if (run_driver("ROUTER", std::string(command).c_str(), kRouterTable) != 0) return -1;
     if (prune(g_req.open, true) != 0 || prune(g_req.close, false) != 0) return -1;
     if (operator_messages() != 0) return -1;
     if (send_relay_commands() != 0) return -1;

@@ -12,9 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Runs a router command text. 0, or -1 with the reason posted.
-int16_t Route(const char* command);
+int16_t Route(std::string_view command);
 
 // Router state: 0 before the first request, 1 while no request has completed
 // yet, 2 after the first completed request.

@@ -235,8 +235,8 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
 
     for (const std::string& p : paths) {
         const size_t sent = scanner.messages().size();
-        EXPECT_EQ(Route(("CLOSE " + p).c_str()), 0) << p << ": " << last_error();
-        EXPECT_EQ(Route(("OPEN " + p).c_str()), 0) << p << ": " << last_error();
+        EXPECT_EQ(Route("CLOSE " + p), 0) << p << ": " << last_error();
+        EXPECT_EQ(Route("OPEN " + p), 0) << p << ": " << last_error();
         const bool manual = p.rfind("SG25", 0) == 0 || p.rfind("PG_OUT", 0) == 0;
         EXPECT_EQ(scanner.messages().size() - sent, manual ? 0u : (p == "PS_OUT:DMM_IN" ? 1u : 2u)) << p;
     }
@@ -250,6 +250,27 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
     EXPECT_EQ(Route("CLOSE PG_OUT:CH4"), 0);
     EXPECT_TRUE(saw("Set the PULSE GENERATOR FUNCTION control"));
     EXPECT_TRUE(saw("to \"SQUARE\"."));
+}
+
+}  // namespace
+
+namespace {
+
+class RouterFirstNeed : public mosk_test::InstrScenario {};
+
+// A router reset that comes before any instrument was used still resets the
+// relay scanners: it loads the inventory that names them.
+TEST_F(RouterFirstNeed, ResetBeforeAnyInstrumentResetsTheScanners) {
+    mosk_test::StatusDevice& si = device(7);
+    g_config(block("Rt", "si7220", 1, 7));
+    file("r_config", "# $Revision: 1.1 $\n####\n1 A a\n####\n####\nA B 1 X X X C\n####\n1 1:C5\n");
+    ASSERT_EQ(read_r_config(), 0) << last_error();
+    router_forget();
+    ASSERT_EQ(Route("RESET"), 0) << last_error();
+    // The first lookup starts the layer (every instrument reset once), then
+    // the router's own reset and the path closed at reset.
+    EXPECT_EQ(si.messages(), (Msgs{"RST", "RST", "CL 5"}));
+    free_r_config();
 }
 
 }  // namespace
