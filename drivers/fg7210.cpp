@@ -55,24 +55,16 @@ constexpr KeywordRow kInvert[] = {{"ON", "INV ON"}, {"OFF", "INV OFF"}};
 constexpr KeywordRow kOut[] = {{"ON", "OUT ON"}, {"OFF", "OUT OFF"}};
 
 constexpr double kMinHz = 1e-3;
-constexpr double kMinVpp = 0.01, kMaxVpp = 10, kMaxPeak = 5;
-constexpr double kMinWidth = 25e-9, kMaxWidth = 1;
-constexpr double kMinDuty = 5, kMaxDuty = 95;
-constexpr int kMaxBurst = 65535;
 constexpr double kMinSweep = 1e-3, kMaxSweep = 500;
+constexpr fgdrv::Limits kLimits{0.01, 10, 5, 5, 25e-9, 1, 5, 95, 65535};
 
 struct State {
     const Function* function = &kFunctions[1];
     double hz = 1000;
-    double vpp = 0.01;
-    double offset = 0;
+    fgdrv::Output out{Wave::Sine, 0.01, 0};
 } g;
 
-int16_t write(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return instr_write(buf);
-}
+int16_t write(const char* format, double v) { return fgdrv::write_value(format, v); }
 
 double top_hz() { return g.function->wave == Wave::Dc ? 20e6 : g.function->max_hz; }
 
@@ -85,6 +77,7 @@ int16_t set_frequency(double hz) {
 int16_t select(const Function& f) {
     if (f.wave != Wave::Dc && g.hz > f.max_hz) return err_exceed_range(g.hz, "FREQ", "FG");
     g.function = &f;
+    g.out.wave = f.wave;
     return instr_write(f.code);
 }
 
@@ -119,45 +112,11 @@ int16_t freq(const Words& w) {
     return set_frequency(hz);
 }
 
-int16_t amplitude(const Words& w) {
-    double x = 0;
-    if (fgdrv::fg_number(w, 1, &x) != 0) return -1;
-    const double vpp = fgdrv::to_vpp(w[0], x, g.function->wave);
-    if (!(vpp >= kMinVpp && vpp <= kMaxVpp) || std::fabs(g.offset) + vpp / 2 > kMaxPeak + 1e-12)
-        return err_exceed_range(x, w[0], "FG");
-    g.vpp = vpp;
-    return write("AMPL %e", vpp);
-}
-
-int16_t offset(const Words& w) {
-    double v = 0;
-    if (fgdrv::fg_number(w, 1, &v) != 0) return -1;
-    const double peak = g.function->wave == Wave::Dc ? 0 : g.vpp / 2;
-    if (std::fabs(v) + peak > kMaxPeak + 1e-12) return err_exceed_range(v, "OFFSET", "FG");
-    g.offset = v;
-    return write("OFFS %e", v);
-}
-
-int16_t width(const Words& w) {
-    double t = 0;
-    if (fgdrv::fg_number(w, 1, &t) != 0) return -1;
-    if (!(t >= kMinWidth && t <= kMaxWidth)) return err_exceed_range(t, "WIDTH", "FG");
-    return write("WIDTH %e", t);
-}
-
-int16_t duty(const Words& w) {
-    double d = 0;
-    if (fgdrv::fg_number(w, 1, &d) != 0) return -1;
-    if (!(d >= kMinDuty && d <= kMaxDuty)) return err_exceed_range(d, "DUTY", "FG");
-    return write("DUTY %.1f", d);
-}
-
-int16_t nburst(const Words& w) {
-    double n = 0;
-    if (fgdrv::fg_number(w, 1, &n) != 0) return -1;
-    if (!(n >= 1 && n <= kMaxBurst) || n != std::floor(n)) return err_exceed_range(n, "NBURST", "FG");
-    return write("BURST %.0f", n);
-}
+int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, g.out, kLimits, "AMPL %e"); }
+int16_t offset(const Words& w) { return fgdrv::offset(w, g.out, kLimits, "OFFS %e"); }
+int16_t width(const Words& w) { return fgdrv::width(w, kLimits, "WIDTH %e"); }
+int16_t duty(const Words& w) { return fgdrv::duty(w, kLimits, "DUTY %.1f"); }
+int16_t nburst(const Words& w) { return fgdrv::nburst(w, kLimits, "BURST %.0f"); }
 
 int16_t sweep(const Words& w) {
     if (!w[1]) return err_no_argument("FG SWEEP");

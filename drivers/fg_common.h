@@ -25,4 +25,33 @@ int16_t not_on_model(const Words& w, const char* model);
 // The number argument of a keyword: "FG <keyword>" names it in messages.
 int16_t fg_number(const Words& w, size_t i, double* value);
 
+// A model's output limits.
+struct Limits {
+    double min_vpp, max_vpp;
+    double max_peak;    // |offset| + amplitude / 2
+    double max_offset;  // |offset| alone
+    double min_width, max_width;
+    double min_duty, max_duty;
+    int max_burst;
+};
+// The output as set: waveform, amplitude and offset.
+struct Output {
+    Wave wave = Wave::Sine;
+    double vpp = 0;
+    double offset = 0;
+};
+
+// The value formatted with the model's format (one double), written.
+int16_t write_value(const char* format, double v);
+// The amplitude keywords (VPP, VPK, VRMS, DBM): checked against the
+// limits and the offset, written in volts peak to peak.
+int16_t amplitude(const Words& w, Output& out, const Limits& lim, const char* format);
+// OFFSET: checked against the limits and the amplitude (a DC output has
+// none).
+int16_t offset(const Words& w, Output& out, const Limits& lim, const char* format);
+// WIDTH (seconds), DUTY (per cent) and NBURST (a whole count).
+int16_t width(const Words& w, const Limits& lim, const char* format);
+int16_t duty(const Words& w, const Limits& lim, const char* format);
+int16_t nburst(const Words& w, const Limits& lim, const char* format);
+
 }  // namespace fgdrv

@@ -50,21 +50,16 @@ constexpr KeywordRow kOut[] = {{"ON", "RF1"}, {"OFF", "RF2"}};
 constexpr KeywordRow kSweep[] = {{"LINEAR", "SM1"}, {"LOG", "SM2"}, {"CONT", "SC"}, {"SINGLE", "SS"}};
 
 constexpr double kMinHz = 1e-6;
-constexpr double kMinVpp = 0.001, kMaxVpp = 10.0, kMaxPeak = 5.0;
 constexpr double kMinSweep = 0.01, kMaxSweep = 99.99;
+constexpr fgdrv::Limits kLimits{0.001, 10.0, 5.0, 5.0, 0, 0, 0, 0, 0};
 
 struct State {
     const Function* function = &kFunctions[1];
     double hz = 1000;
-    double vpp = 0.001;
-    double offset = 0;
+    fgdrv::Output out{Wave::Sine, 0.001, 0};
 } g;
 
-int16_t write(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return instr_write(buf);
-}
+int16_t write(const char* format, double v) { return fgdrv::write_value(format, v); }
 
 int16_t func(const Words& w) {
     if (!w[1]) return err_no_argument("FG FUNC");
@@ -72,6 +67,7 @@ int16_t func(const Words& w) {
         if (std::strcmp(w[1], f.name) != 0) continue;
         if (f.wave != Wave::Dc && g.hz > f.max_hz) return err_exceed_range(g.hz, "FREQ", "FG");
         g.function = &f;
+        g.out.wave = f.wave;
         return instr_write(f.code);
     }
     return err_illegal_argument("FG FUNC", w[1]);
@@ -86,24 +82,8 @@ int16_t freq(const Words& w) {
     return write("FR%fHZ", hz);
 }
 
-int16_t amplitude(const Words& w) {
-    double x = 0;
-    if (fgdrv::fg_number(w, 1, &x) != 0) return -1;
-    const double vpp = fgdrv::to_vpp(w[0], x, g.function->wave);
-    if (!(vpp >= kMinVpp && vpp <= kMaxVpp) || std::fabs(g.offset) + vpp / 2 > kMaxPeak + 1e-12)
-        return err_exceed_range(x, w[0], "FG");
-    g.vpp = vpp;
-    return write("AM%fVO", vpp);
-}
-
-int16_t offset(const Words& w) {
-    double v = 0;
-    if (fgdrv::fg_number(w, 1, &v) != 0) return -1;
-    const double peak = g.function->wave == Wave::Dc ? 0 : g.vpp / 2;
-    if (std::fabs(v) + peak > kMaxPeak + 1e-12) return err_exceed_range(v, "OFFSET", "FG");
-    g.offset = v;
-    return write("OF%fVO", v);
-}
+int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, g.out, kLimits, "AM%fVO"); }
+int16_t offset(const Words& w) { return fgdrv::offset(w, g.out, kLimits, "OF%fVO"); }
 
 int16_t out(const Words& w) { return drv::write_mapped(w, kOut, "FG OUT"); }
 

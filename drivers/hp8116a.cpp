@@ -52,23 +52,12 @@ constexpr KeywordRow kModes[] = {
 };
 
 constexpr double kMinHz = 1e-3, kMaxHz = 50e6;
-constexpr double kMinVpp = 0.01, kMaxVpp = 16, kMaxPeak = 8, kMaxOffset = 7.95;
-constexpr double kMinWidth = 10e-9, kMaxWidth = 999e-3;
-constexpr double kMinDuty = 10, kMaxDuty = 90;
-constexpr int kMaxBurst = 1999;
 constexpr double kMinSweep = 10e-3, kMaxSweep = 999;
+constexpr fgdrv::Limits kLimits{0.01, 16, 8, 7.95, 10e-9, 999e-3, 10, 90, 1999};
 
-struct State {
-    Wave wave = Wave::Sine;
-    double vpp = 0.01;
-    double offset = 0;
-} g;
+fgdrv::Output g{Wave::Sine, 0.01, 0};
 
-int16_t write(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return instr_write(buf);
-}
+int16_t write(const char* format, double v) { return fgdrv::write_value(format, v); }
 
 int16_t func(const Words& w) {
     if (!w[1]) return err_no_argument("FG FUNC");
@@ -87,46 +76,11 @@ int16_t freq(const Words& w) {
     return write("FRQ %.6E HZ\r\n", hz);
 }
 
-int16_t amplitude(const Words& w) {
-    double x = 0;
-    if (fgdrv::fg_number(w, 1, &x) != 0) return -1;
-    const double vpp = fgdrv::to_vpp(w[0], x, g.wave);
-    if (!(vpp >= kMinVpp && vpp <= kMaxVpp) || std::fabs(g.offset) + vpp / 2 > kMaxPeak + 1e-12)
-        return err_exceed_range(x, w[0], "FG");
-    g.vpp = vpp;
-    return write("AMP %.4E V\r\n", vpp);
-}
-
-int16_t offset(const Words& w) {
-    double v = 0;
-    if (fgdrv::fg_number(w, 1, &v) != 0) return -1;
-    const double peak = g.wave == Wave::Dc ? 0 : g.vpp / 2;
-    if (std::fabs(v) > kMaxOffset || std::fabs(v) + peak > kMaxPeak + 1e-12)
-        return err_exceed_range(v, "OFFSET", "FG");
-    g.offset = v;
-    return write("OFS %.4E V\r\n", v);
-}
-
-int16_t width(const Words& w) {
-    double t = 0;
-    if (fgdrv::fg_number(w, 1, &t) != 0) return -1;
-    if (!(t >= kMinWidth && t <= kMaxWidth)) return err_exceed_range(t, "WIDTH", "FG");
-    return write("WID %.4E S\r\n", t);
-}
-
-int16_t duty(const Words& w) {
-    double d = 0;
-    if (fgdrv::fg_number(w, 1, &d) != 0) return -1;
-    if (!(d >= kMinDuty && d <= kMaxDuty)) return err_exceed_range(d, "DUTY", "FG");
-    return write("DTY %.1f %%\r\n", d);
-}
-
-int16_t nburst(const Words& w) {
-    double n = 0;
-    if (fgdrv::fg_number(w, 1, &n) != 0) return -1;
-    if (!(n >= 1 && n <= kMaxBurst) || n != std::floor(n)) return err_exceed_range(n, "NBURST", "FG");
-    return write("BUR %.0f #\r\n", n);
-}
+int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, g, kLimits, "AMP %.4E V\r\n"); }
+int16_t offset(const Words& w) { return fgdrv::offset(w, g, kLimits, "OFS %.4E V\r\n"); }
+int16_t width(const Words& w) { return fgdrv::width(w, kLimits, "WID %.4E S\r\n"); }
+int16_t duty(const Words& w) { return fgdrv::duty(w, kLimits, "DTY %.1f %%\r\n"); }
+int16_t nburst(const Words& w) { return fgdrv::nburst(w, kLimits, "BUR %.0f #\r\n"); }
 
 int16_t mode(const Words& w) { return drv::write_mapped(w, kModes, "FG MODE"); }
 int16_t invert(const Words& w) { return drv::write_mapped(w, kOnOff, "FG INVERT"); }
@@ -164,7 +118,7 @@ int16_t sweep(const Words& w) {
 }
 
 int16_t reset(const Words&) {
-    g = State{};
+    g = fgdrv::Output{Wave::Sine, 0.01, 0};
     return instr_write("M1,W1,FRQ 1.000000E+03 HZ,AMP 1.0000E-02 V,OFS 0.0000E+00 V,C0,D1\r\n");
 }
 
