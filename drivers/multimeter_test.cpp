@@ -339,3 +339,49 @@ TEST_F(Multimeter, Dm3780ReadingRestoresItsServiceRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faults of the instrument end in the driver's own message, within the
+// time limit of the bus (1 s in these tests) or of the reading.
+TEST_F(Multimeter, InstrumentFaultsEndInAMessageWithinTheirTimeLimit) {
+    struct Case {
+        const char* fault;
+        const char* message;  // nullptr: the reading comes
+    } cases[] = {
+        {"none", nullptr},
+        {"off bus", "DRIVER ERROR-> Dm WON'T COMMUNICATE"},
+        {"mute", "DRIVER ERROR-> Dm WON'T COMMUNICATE"},
+        {"slow", nullptr},
+        {"too slow", "DRIVER ERROR-> Dm WON'T COMMUNICATE"},
+        {"garbage", "DRIVER ERROR-> Dm REPLY <############> IS NOT A NUMBER"},
+        {"no eoi", "DRIVER ERROR-> Dm WON'T COMMUNICATE"},
+    };
+    mosk_test::StatusDevice& d = meter("hp3456a");
+    d.answer("T1", "+1.23456E+0\r\n");
+    d.post(0x04);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        d.faults = sim::Faults{};
+        d.clear_output();
+        const std::string f = c.fault;
+        d.faults.off_bus = f == "off bus";
+        d.faults.mute = f == "mute";
+        d.faults.reply_delay_us = f == "slow" ? 400000 : f == "too slow" ? 3000000 : 0;
+        d.faults.garbage = f == "garbage";
+        d.faults.no_eoi = f == "no eoi";
+        const int64_t t0 = plat::clock_us();
+        const int16_t r = dm("SEND 2");
+        const double took = static_cast<double>(plat::clock_us() - t0) / 1e6;
+        if (c.message) {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(last_error(), c.message);
+        } else {
+            EXPECT_EQ(r, 0) << last_error();
+            EXPECT_DOUBLE_EQ(value, 1.23456);
+        }
+        EXPECT_LT(took, 2.5);
+    }
+}
+
+}  // namespace

@@ -59,6 +59,9 @@ void open_request(const RouterPath& p, bool from_reset) {
 
 int16_t reset_handler(const Words& w) {
     if (w[1] && std::strcmp(w[1], "NO_COMMAND") == 0) g_req.messages = false;
+    // The relay scanners are found in the inventory, which a router reset may
+    // be the first to need.
+    if (load_inventory() != 0) return -1;
     for (InstrEntry* e = inventory(); e; e = e->next)
         if (e->name && e->name->compare(0, 2, "Rt") == 0)
             if (Rt("RESET", e->unit) != 0) return -1;

@@ -253,3 +253,24 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+class RouterFirstNeed : public mosk_test::InstrScenario {};
+
+// A router reset that comes before any instrument was used still resets the
+// relay scanners: it loads the inventory that names them.
+TEST_F(RouterFirstNeed, ResetBeforeAnyInstrumentResetsTheScanners) {
+    mosk_test::StatusDevice& si = device(7);
+    g_config(block("Rt", "si7220", 1, 7));
+    file("r_config", "# $Revision: 1.1 $\n####\n1 A a\n####\n####\nA B 1 X X X C\n####\n1 1:C5\n");
+    ASSERT_EQ(read_r_config(), 0) << last_error();
+    router_forget();
+    ASSERT_EQ(Route("RESET"), 0) << last_error();
+    // The first lookup starts the layer (every instrument reset once), then
+    // the router's own reset and the path closed at reset.
+    EXPECT_EQ(si.messages(), (Msgs{"RST", "RST", "CL 5"}));
+    free_r_config();
+}
+
+}  // namespace

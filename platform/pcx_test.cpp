@@ -216,8 +216,11 @@ TEST(Pcx, FuzzCorpusReplays) {
         [](std::string_view name, const std::string& bytes) {
             const std::vector<uint8_t> b(bytes.begin(), bytes.end());
             const int result = pcx_fuzzing::pcx_exercise(b);
-            if (mosk_test::starts_with(name, "ok_")) EXPECT_EQ(result, 0) << name;
-            else if (mosk_test::starts_with(name, "bad_")) EXPECT_EQ(result, -1) << name;
+            if (mosk_test::starts_with(name, "ok_")) {
+                EXPECT_EQ(result, 0) << name;
+            } else if (mosk_test::starts_with(name, "bad_")) {
+                EXPECT_EQ(result, -1) << name;
+            }
         });
     EXPECT_GT(replayed, 15);
 }
