@@ -148,6 +148,7 @@ void Vdx540::power_up_sequence() {
     powered_on_us_ = now_us();
     refs_ = {};
     records_ = {};
+    taken_ = {};
     reset_settings();
     post(401, "Power on");
     if (unit_.service_mode) log_entry("Power-On Sequence run with the mode switch in SERVICE");

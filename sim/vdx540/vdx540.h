@@ -195,6 +195,15 @@ private:
     std::vector<Converter> converters_;
     Acquisition acq_;
     std::array<Record, 4> records_;
+    // A record taken but not yet worked out: what it is made of, kept as it
+    // was at the acquisition (its points are computed when first looked at).
+    struct Taken {
+        bool pending = false;
+        FrontEnd fe;
+        Signal input;
+        RecordJob job;
+    };
+    std::array<Taken, 4> taken_;
     std::array<Record, 4> refs_;
 
     bool powered_ = true;

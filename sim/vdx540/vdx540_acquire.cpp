@@ -213,13 +213,14 @@ void Vdx540::refresh_records() {
     std::vector<double> triggers(acq_.recent.end() - static_cast<long>(take), acq_.recent.end());
     if (settings_.mode == AcqMode::Sample || settings_.mode == AcqMode::HiRes) triggers = {triggers.back()};
     for (int c = 0; c < 4; ++c) {
-        const FrontEnd fe = front(c);
-        const Signal in = channel_input(c);
-        RecordJob job;
-        job.triggers = same_phase_once(in, triggers);
-        job.fe = &fe;
+        Taken& t = taken_[static_cast<size_t>(c)];
+        t.pending = true;
+        t.fe = front(c);
+        t.input = channel_input(c);
+        RecordJob& job = t.job;
+        job = RecordJob{};
+        job.triggers = same_phase_once(t.input, triggers);
         job.converter = &converters_[static_cast<size_t>(c)];
-        job.input = &in;
         job.mode = settings_.mode;
         job.acquisitions = n;
         job.seconds_per_div = settings_.seconds_per_div;
@@ -229,13 +230,20 @@ void Vdx540::refresh_records() {
         // Every acquisition has noise of its own, the same for the same unit.
         job.seed = unit_.seed * 0x9E3779B97F4A7C15ull + acq_.total * 4 + static_cast<uint64_t>(c);
         job.source = Source{Source::Channel, c + 1};
-        records_[c] = acquire_record(job);
+        records_[static_cast<size_t>(c)].length = job.length;
     }
 }
 
 const Record& Vdx540::record(int c) {
     advance();
     refresh_records();
+    Taken& t = taken_[static_cast<size_t>(c)];
+    if (t.pending) {
+        t.pending = false;
+        t.job.fe = &t.fe;
+        t.job.input = &t.input;
+        records_[static_cast<size_t>(c)] = acquire_record(t.job);
+    }
     return records_[static_cast<size_t>(c)];
 }
 
