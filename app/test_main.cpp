@@ -3,12 +3,13 @@
 
 #include "executive/os_main.h"
 #include "platform/ports.h"
-#include "sim/bench/dut_interim.h"
+#include "sim/bench/bench.h"
 #include "sim/station.h"
 
 int main(int argc, char** argv) {
-    // INTERIM: the DUT alone, until the bench builder lands.
-    sim::set_bench_builder(&sim::build_dut_only_bench);
+    // The simulated station builds its bench from the station's files and
+    // the bench file, and its operator watches the keyboard.
+    sim::install_station_bench();
     plat::set_sim_ports(&sim::make_station_ports);
     if (const std::string why = plat::ports_open(); !why.empty()) {
         // The simulated station says what kept it from being built.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,16 @@ enum class ConWin { Screen, HeadLeft, HeadRight, Title, Message, Prompt, Softkey
 // The kit window of a console area (nullptr before console_open; the pop-up
 // box only after its first use).
 plat::wk::Window* console_window(ConWin w);
+
+// ---- Keeping the screen (menu_keep) ----
+
+// What the operator sees and what the console keeps between calls: every
+// window, the soft keys and their codes, the prompt and the menu choices.
+// Something that takes the screen for a while (help opened at a question)
+// puts it back afterwards, and the question goes on as it was.
+struct ConsoleKeep;
+std::shared_ptr<const ConsoleKeep> console_save();
+void console_restore(const ConsoleKeep& kept);
 
 // ---- Colours (os_color) ----
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/menu.h"
 #include "platform/wkit.h"
 
 namespace con {
@@ -43,6 +44,18 @@ void put_at(plat::wk::Window* w, int row, int col, std::string_view text);
 void reset_gauge_state();
 void forget_popup();
 void reset_menu_state();
+
+// The current choices of the menus (kept while something else uses a menu).
+struct MenuChoices {
+    Items items;
+    int n = 0;
+    int page = 0;
+    std::vector<int16_t> marked;
+};
+MenuChoices save_choices();
+void restore_choices(const MenuChoices& c);
+// The codes of the key table (the 37 bytes), to put back.
+void restore_key_table(const uint8_t* table);
 
 // Opens a critical section for the lifetime of the guard.
 class Critical {

@@ -16,3 +16,5 @@ void key_hook(int operation, const uint8_t* table) {
 
 int16_t help_key() { return plat::help_key_flag(); }
 void set_help_key(int16_t value) { plat::set_help_key_flag(value); }
+
+void set_help_handler(void (*handler)()) { plat::kbd_set_help_handler(handler); }

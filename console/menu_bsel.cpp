@@ -117,6 +117,15 @@ void reset_menu_state() {
 }
 }  // namespace con
 
+con::MenuChoices con::save_choices() { return {g_items, g_n, g_page, g_marked}; }
+
+void con::restore_choices(const MenuChoices& c) {
+    g_items = c.items;
+    g_n = c.n;
+    g_page = c.page;
+    g_marked = c.marked;
+}
+
 void set_menu_hooks(const MenuHooks& hooks) { g_hooks = hooks; }
 const LoopSpec& last_stored_loop() { return g_stored_loop; }
 

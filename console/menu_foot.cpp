@@ -1,4 +1,5 @@
 // The soft-key bar and the key table.
+#include <algorithm>
 #include <cstdio>
 
 #include "console/console.h"
@@ -31,6 +32,12 @@ std::string label_text(std::string_view s) {
 }  // namespace
 
 const uint8_t* softkey_table() { return g_table; }
+
+void con::restore_key_table(const uint8_t* table) {
+    con::Critical cs;
+    std::copy(table, table + sizeof g_table, g_table);
+    key_hook(KEYHOOK_SET_TABLE, g_table);
+}
 
 uint8_t key_code(int key) {
     if (key < 1 || key > 12) return 0;

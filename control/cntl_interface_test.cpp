@@ -323,6 +323,43 @@ TEST_F(Control, StepWalkWithLimitsBySequenceName) {
     EXPECT_EQ(log.calls.size(), 2u);  // CntlFirstUtil logs nothing
 }
 
+// A walk ends where its own section ends, however far the walk of another
+// section went before it.
+TEST_F(Control, EachWalkEndsWithItsSection) {
+    open("CONTROL ( TEST = t (\n"
+         "  SECTION = A ( STEP = 1 ( ) STEP = 2 ( ) STEP = 3 ( ) )\n"
+         "  SECTION = B ( STEP = 5 ( ) )\n"
+         "  SECTION = C ( STEP = 7 ( ) VARIABLE = v ( VALUE 1 ) STEP = 8 ( ) ) ) )\n");
+    struct Case {
+        const char* before;  // a section walked first ("" none)
+        int before_steps;    // how many of its steps
+        const char* section;
+        std::vector<int> steps;
+    } cases[] = {
+        {"", 0, "B", {5}},
+        {"A", 1, "B", {5}},  // the next-step position of A is not B's
+        {"A", 2, "B", {5}},
+        {"A", 3, "B", {5}},
+        {"A", 1, "A", {1, 2, 3}},
+        {"B", 1, "A", {1, 2, 3}},
+        {"", 0, "C", {7}},   // a variable between steps ends the walk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + std::to_string(c.before_steps) + " " + c.section);
+        ASSERT_EQ(CntlBegin("t"), 0);
+        StepRecord s;
+        if (*c.before) {
+            ASSERT_NE(CntlFirstStep(c.before, &s), nullptr);
+            for (int i = 1; i < c.before_steps; ++i) ASSERT_NE(CntlNextStep(&s), nullptr);
+        }
+        std::vector<int> seen;
+        for (StepRecord* r = CntlFirstStep(c.section, &s); r; r = CntlNextStep(&s)) seen.push_back(s.step_number);
+        EXPECT_EQ(seen, c.steps);
+        EXPECT_EQ(last_error(), "CONTROL ERROR-> NO MORE STEP");
+        cntl_free();
+    }
+}
+
 TEST_F(Control, AVariableBetweenStepsEndsTheWalk) {
     open();
     ASSERT_EQ(CntlBegin("dcgain"), 0);

@@ -362,10 +362,14 @@ TEST_F(DataLog, ASerialNumberNeverLeadsOutOfTheUnitsFolder) {
         EXPECT_EQ(logsh(), -1) << sn;
         EXPECT_EQ(last_error().rfind("LOG ERROR-> ", 0), 0u) << sn << ": " << last_error();
     }
-    // Nothing was made anywhere on the drives but the folders that were there.
+    // Nothing was made anywhere on the drives but the folders that were there
+    // (the station files laid before the test are no part of it).
+    const std::string station = drives.host("KOVMOSK/FILES").string();
     size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(drives.root()))
-        if (e.is_regular_file() && e.path().extension() != ".PRN") ++files;
+        if (e.is_regular_file() && e.path().extension() != ".PRN" &&
+            e.path().string().rfind(station, 0) != 0)
+            ++files;
     EXPECT_EQ(files, 0u);
     EXPECT_TRUE(serial_number_problem("B012345").empty());
     EXPECT_FALSE(serial_number_problem("B01/345").empty());

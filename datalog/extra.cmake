@@ -4,3 +4,23 @@
 add_library(mosk_dlfread STATIC ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_read.cpp)
 target_include_directories(mosk_dlfread PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(mosk PUBLIC mosk_dlfread)
+
+# dlf: data-log files as JSON (nlohmann-json), CSV and an HTML report.
+find_package(nlohmann_json 3 REQUIRED)
+add_executable(mosk_dlf
+  ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_json.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_csv.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_html.cpp)
+target_link_libraries(mosk_dlf PRIVATE mosk_dlfread nlohmann_json::nlohmann_json)
+set_target_properties(mosk_dlf PROPERTIES OUTPUT_NAME dlf
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# The tests of the station's programs run dlf on what they leave behind.
+function(mosk_dlf_test_dependency)
+  foreach(target tests_tests datalog_tests)
+    if(TARGET ${target})
+      add_dependencies(${target} mosk_dlf)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL mosk_dlf_test_dependency)

@@ -50,6 +50,10 @@ int16_t interrupt_menu(int16_t end_code) {
     if (help_key()) {
         set_help_key(0);
         help_loop();
+        // What the help viewer left in the title and message windows must
+        // not stand over the screen that comes next.
+        clear_prompt();
+        clear_title_and_message();
         if (state != STATE_RUN_TESTS) return state;
     }
 

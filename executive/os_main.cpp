@@ -288,8 +288,9 @@ int mosk_main(int argc, char** argv) {
         g_datalog_root = std::string(1, argv[1][0]) + ":\\";
     }
     // 7. Break checking is always on here (every wait is a check point).
-    // 8. The keyboard hook.
+    // 8. The keyboard hook; HELP at a question opens help over it.
     key_hook(KEYHOOK_INSTALL);
+    set_help_handler(help_at_question);
     // 9. Every other signal.
     install_fault_handlers();
 

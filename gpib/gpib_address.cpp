@@ -17,6 +17,20 @@ void load_listener_settings(int board, int primary) {
     g_current.eoi = !(d.flags & NO_EOI);
 }
 
+bool refuse_bad_address(BoardSlot& s, const Address& a) {
+    // TAD must lie in 0x40..0x5D, LAD in 0x20..0x3D: primary 0..29; a
+    // secondary address byte is 0x60 (secondary 0) or above.
+    if (a.bad_primary) {
+        s.status |= GPIB_ERROR | GPIB_BAD_PAD;
+        return true;
+    }
+    if (a.sad != 0 && a.sad < 0x60) {
+        s.status |= GPIB_ERROR | GPIB_BAD_SAD;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 // Checks the address, fills UNL/MLA/TAD/SAD (talker) or MTA/UNL/LAD/SAD
@@ -43,15 +57,7 @@ int address(int16_t designator, bool talker) {
         t[2] = static_cast<uint8_t>(0x20 + a.primary);
     }
     t[3] = static_cast<uint8_t>(a.sad);
-    // TAD must lie in 0x40..0x5D, LAD in 0x20..0x3D: primary 0..29.
-    if (a.bad_primary) {
-        s.status |= 0x9000;
-        return -1;
-    }
-    if (a.sad != 0 && a.sad < 0x60) {
-        s.status |= 0x8800;
-        return -1;
-    }
+    if (refuse_bad_address(s, a)) return -1;
     const int n = a.sad != 0 ? 4 : 3;
     return gpib_command(static_cast<int16_t>(-1 - a.board), t, n) < 0 ? -1 : 0;
 }

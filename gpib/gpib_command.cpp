@@ -37,6 +37,9 @@ int gpib_command(int16_t board_handle, const void* bytes, int count) {
             plat::poll_pause();
         }
     }
+    // The bytes written without waiting latched errors of their own: they
+    // belong to this command, not to the next transfer that reads ISR1.
+    if (!waiting) s.isr1 |= rd(s, ISR1) & ~ISR1_ERR;
     if (srq) s.status |= 0x0001;
     if (time_up()) s.status |= 0xC000;
     if (err) s.status |= 0xA000;

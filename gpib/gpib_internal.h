@@ -76,6 +76,10 @@ struct Address {
     bool bad_primary;  // not 0..29
 };
 Address decode(int16_t address);
+// Sets the bad-address bits of the board's status when the address names no
+// device (a primary outside 0..29, a secondary byte below 0x60); true then.
+// Addressing and the serial poll both check through it.
+bool refuse_bad_address(BoardSlot& s, const Address& a);
 
 std::optional<std::string> gpib_getenv(const char* name);
 int16_t gpib_init_board(int board, int power_on);

@@ -81,11 +81,15 @@ int gpib_read_data(int board, uint8_t* buf, int count) {
     }
 
     if (dma && !end && !time_up()) {
+        // The final byte by programmed I/O, when it comes: a wait that timed
+        // out leaves only the stale data register, which is no byte.
         wait_isr1(s, ISR1_DI);
-        wr(s, AUXMR, 0x81);
-        buf[g_count] = rd(s, DATA);
-        ++g_count;
-        if (s.isr1 & ISR1_END) end = true;
+        if (s.isr1 & ISR1_DI) {
+            wr(s, AUXMR, 0x81);
+            buf[g_count] = rd(s, DATA);
+            ++g_count;
+            if (s.isr1 & ISR1_END) end = true;
+        }
         s.isr1 &= ~(ISR1_DI | ISR1_END);
     }
 

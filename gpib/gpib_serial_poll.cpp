@@ -11,14 +11,7 @@ int16_t gpib_serial_poll(int16_t address, int16_t* status) {
     // A word that names no device would put bytes on the bus that are no
     // poll (a talk address that is none, a secondary address taken as a
     // command): it fails as addressing does.
-    if (a.bad_primary) {
-        s.status |= 0x9000;
-        return status_of(s);
-    }
-    if (a.sad != 0 && a.sad < 0x60) {
-        s.status |= 0x8800;
-        return status_of(s);
-    }
+    if (refuse_bad_address(s, a)) return status_of(s);
     // The one-byte read below ends on the EOS byte of the current settings.
     const uint8_t poll[5] = {0x3F, static_cast<uint8_t>(0x20 + s.own), 0x18,
                              static_cast<uint8_t>(0x40 + a.primary), static_cast<uint8_t>(a.sad)};

@@ -202,6 +202,7 @@ TEST_F(Gpib, BadAddressesFailWithoutBusTraffic) {
         {130, 1, 0x9000},
         {99, 0, 0x9000},               // primary 99: no entry of its own either
         {w(0x5005), 0, 0x8800},        // secondary byte 0x50
+        {w(0x5F05), 0, 0x8800},        // 0x5F, just below secondary 0
         {w(0x8005), 0, 0x8800},        // secondary byte 0x80 reads negative
         {157, 0, 0x9000},              // -99: board 0, primary -99
         {200, 0, 0x9000},              // -56
@@ -232,6 +233,19 @@ TEST_F(Gpib, BadAddressesFailWithoutBusTraffic) {
         gpib_board_status(static_cast<int16_t>(-1 - c.board));
     }
     EXPECT_TRUE(dev.messages().empty());
+
+    // 0x60, secondary 0, is an address like any other.
+    sim::ScriptedDevice sec0(6, 0);
+    b0->bus().attach(sec0);
+    sec0.answer("Q?", "A\n");
+    char buf[8] = {};
+    int16_t sb = -1;
+    EXPECT_EQ(gpib_write(w(0x6006), "Q?", 2), 2);
+    EXPECT_EQ(gpib_read(w(0x6006), buf, 4), 2);
+    EXPECT_STREQ(buf, "A\n");
+    EXPECT_GE(gpib_serial_poll(w(0x6006), &sb), 0);
+    EXPECT_EQ(sb, 0);
+    EXPECT_EQ(sec0.messages(), (Lines{"Q?"}));
 }
 
 // Device settings exist for primary addresses 0..30 of boards 0 and 1.
@@ -412,6 +426,10 @@ TEST_P(GpibTransfer, ReadTimeOutsFollowTheClock) {
         EXPECT_EQ(gpib_read(addr(), buf, c.count), c.result) << c.delay_us;
         EXPECT_EQ(std::string(buf, std::strlen(c.got)), c.got);
         EXPECT_EQ(buf[c.count], 'x') << c.count;
+        // A read that times out leaves what it got NUL-terminated.
+        if (c.result < 0) {
+            EXPECT_EQ(buf[std::strlen(c.got)], '\0') << c.count;
+        }
         const int64_t spent = plat::clock_us() - t0;
         if (c.result < 0) {
             EXPECT_EQ(static_cast<uint16_t>(status(bn)) & 0xC002, 0xC002);
@@ -452,6 +470,17 @@ TEST_P(GpibTransfer, WriteWithoutListenerFails) {
     other.faults.off_bus = true;
     EXPECT_EQ(gpib_command(handle(), "_?", 2), -1);
     EXPECT_EQ(static_cast<uint16_t>(status(bn)) & 0xE000, 0xA000);
+}
+
+// A write that found no device on the bus at all (the instrument switched
+// off) leaves nothing behind that fails the next write once it is back.
+TEST_P(GpibTransfer, EmptyBusThenTheDeviceIsBack) {
+    dev->faults.off_bus = true;
+    EXPECT_EQ(gpib_write_string("A\n", addr()), 0);
+    dev->faults.off_bus = false;
+    gpib_board_status(handle());
+    EXPECT_EQ(gpib_write_string("BC", addr()), 'C');
+    EXPECT_EQ(dev->messages(), (Lines{"BC"}));
 }
 
 // The final bytes of a write all go out even when no one takes them; the
@@ -742,11 +771,34 @@ TEST_F(Gpib, CommandCountsBytesAndSeesSrq) {
     sim::ScriptedDevice dev(5);
     b0->bus().attach(dev);
     gpib_online(-1);
-    dev.request_service();
-    EXPECT_EQ(gpib_command(-1, "_?", 2), 2);
-    EXPECT_EQ(status(0) & GPIB_SRQ, GPIB_SRQ);
-    EXPECT_EQ(gpib_command(-1, "?", 0), 0);
-    EXPECT_EQ(gpib_command(-4, "?", 1), -1);
+    gpib_set_timeout(500);
+    struct Case {
+        int16_t handle;
+        const char* bytes;
+        int count;
+        bool srq, hold;
+        int result;
+        uint16_t bits;  // of the status word, under 0xE001
+    } cases[] = {
+        {-1, "_?", 2, true, false, 2, GPIB_SRQ},
+        {-1, "?", 0, false, false, 0, 0},
+        {-4, "?", 1, false, false, -1, 0},
+        // A device that holds the handshake: the byte times out.
+        {-1, "_?", 2, false, true, -1, GPIB_ERROR | GPIB_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        gpib_board_status(-1);
+        if (c.srq) dev.request_service();
+        dev.faults.hold_atn = c.hold;
+        const int64_t t0 = plat::clock_us();
+        EXPECT_EQ(gpib_command(c.handle, c.bytes, c.count), c.result);
+        EXPECT_EQ(static_cast<uint16_t>(status(0)) & 0xE001, c.bits);
+        if (c.hold) {
+            EXPECT_GE(plat::clock_us() - t0, 500000);
+        }
+        if (c.srq) dev.withdraw_service();
+    }
 }
 
 TEST_F(Gpib, BusTraceFileOfTheProgramStation) {

@@ -23,3 +23,7 @@ if(MOSK_TESTS)
   # The platform's test program is made after this file is read.
   cmake_language(DEFER CALL add_dependencies platform_tests wkit_term_probe)
 endif()
+
+# Pictures are written as PNG files for people to look at (libpng).
+find_package(PNG REQUIRED)
+target_link_libraries(mosk_platform PUBLIC PNG::PNG)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/brk.h"
+#include "platform/key_watch.h"
 
 namespace plat {
 
@@ -29,6 +30,9 @@ std::unique_ptr<ScriptedKeys> g_script;
 void (*g_end_handler)() = nullptr;
 // kbd_read is checking for a break.
 bool g_reading = false;
+void (*g_help_handler)() = nullptr;
+// The help handler is running (HELP is not taken again inside it).
+bool g_in_help = false;
 
 // Reads standard input byte by byte (a pipe or a file).
 class StreamKeys : public KeySource {
@@ -87,6 +91,7 @@ void poll_hook() {
         last = now;
     }
     kbd_poll();
+    key_watch(-1);
 }
 
 }  // namespace
@@ -176,7 +181,10 @@ bool kbd_break_keys_disabled() { return g_disabled; }
 int16_t help_key_flag() { return g_help_key; }
 void set_help_key_flag(int16_t value) { g_help_key = value; }
 
-void kbd_event(int raw) {
+namespace {
+
+// One raw event; `waiting` when the program is waiting for a key.
+void translate(int raw, bool waiting) {
     if (raw < 0) return;
     if (!g_installed) {
         put_buffer(raw);
@@ -188,6 +196,15 @@ void kbd_event(int raw) {
         return;
     }
     if (code == 1 || code == 2) {
+        if (code == 2 && waiting && g_help_handler && !g_disabled) {
+            if (g_in_help) return;
+            g_in_help = true;
+            struct Done {
+                ~Done() { g_in_help = false; }
+            } done;
+            g_help_handler();
+            return;
+        }
         g_help_key = code == 2 ? 1 : 0;
         if (g_disabled) return;  // swallowed
         break_raise(SIGINT);
@@ -199,6 +216,12 @@ void kbd_event(int raw) {
     }
     put_buffer(code);
 }
+
+}  // namespace
+
+void kbd_set_help_handler(void (*handler)()) { g_help_handler = handler; }
+
+void kbd_event(int raw) { translate(raw, false); }
 
 void kbd_poll() {
     if (!g_source) return;
@@ -236,10 +259,12 @@ int kbd_read() {
         if (!g_buffer.empty()) {
             const int k = g_buffer.front();
             g_buffer.pop_front();
+            key_watch(k);
             return k;
         }
+        key_watch(-1);
         if (!g_source) key_source_ended("no keyboard to read a key from");
-        kbd_event(g_source->next(true));
+        translate(g_source->next(true), true);
     }
 }
 

@@ -17,7 +17,9 @@
 // keyboard buffer. Return arrives as 10 and Backspace as 8.
 //
 // While the hook is installed, plat::break_check() polls the key source, so a
-// busy program still notices F1 and F2.
+// busy program still notices F1 and F2. F1 pressed while the program waits
+// for a key opens help in place when a help handler is set (see
+// kbd_set_help_handler).
 #pragma once
 
 #include <cstdint>
@@ -129,6 +131,12 @@ bool kbd_installed();
 void kbd_enable_break_keys();
 void kbd_disable_break_keys();
 bool kbd_break_keys_disabled();
+
+// HELP (code 2) pressed while the program waits for a key: with a handler
+// set, the handler runs right there, inside the wait, and the wait goes on
+// afterwards (help opens over the question and comes back to it). Without
+// one, and while the program is busy, HELP raises the break like INTERRUPT.
+void kbd_set_help_handler(void (*handler)());
 
 // The help-key flag: 1 when the last break key was HELP (code 2), 0 when it
 // was INTERRUPT (code 1).

@@ -329,6 +329,66 @@ void show_cursor(bool on) {
     if (g_term) g_term->show_cursor(on);
 }
 
+struct ScreenState {
+    struct Saved {
+        const Window* window;
+        std::vector<Cell> cells;  // row by row, rows x cols
+        int cy, cx;
+        uint8_t attr;
+        bool scroll;
+    };
+    std::vector<Saved> windows;
+    std::vector<Cell> display;
+    int cursor_row = 0;
+    int cursor_col = 0;
+};
+
+std::shared_ptr<const ScreenState> save_state() {
+    auto st = std::make_shared<ScreenState>();
+    for (const auto& w : g_windows) {
+        ScreenState::Saved s{w.get(), {}, w->cy, w->cx, w->attr, w->scroll};
+        s.cells.reserve(static_cast<size_t>(w->rows) * w->cols);
+        for (int r = 0; r < w->rows; ++r)
+            for (int c = 0; c < w->cols; ++c) s.cells.push_back(w->at(r, c));
+        st->windows.push_back(std::move(s));
+    }
+    st->display.assign(&detail::g_display[0][0], &detail::g_display[0][0] + ROWS * COLS);
+    st->cursor_row = g_cursor_row;
+    st->cursor_col = g_cursor_col;
+    return st;
+}
+
+void restore_state(const ScreenState& st) {
+    for (const auto& s : st.windows) {
+        auto it = std::find_if(g_windows.begin(), g_windows.end(),
+                               [&](const auto& w) { return w.get() == s.window; });
+        if (it == g_windows.end()) continue;  // gone since
+        Window* w = it->get();
+        size_t i = 0;
+        for (int r = 0; r < w->rows; ++r)
+            for (int c = 0; c < w->cols; ++c) w->at(r, c) = s.cells[i++];
+        w->cy = s.cy;
+        w->cx = s.cx;
+        w->attr = s.attr;
+        w->scroll = s.scroll;
+    }
+    std::copy(st.display.begin(), st.display.end(), &detail::g_display[0][0]);
+    g_cursor_row = st.cursor_row;
+    g_cursor_col = st.cursor_col;
+    if (g_term) g_term->repaint_all(g_cursor_row, g_cursor_col);
+}
+
+TermGraphics terminal_graphics() {
+    if (!g_term) return {};
+    return g_term->graphics();
+}
+
+bool terminal_raw_write(std::string_view bytes) { return g_term && g_term->raw_write(bytes); }
+
+void terminal_raw_end() {
+    if (g_term) g_term->raw_end(g_cursor_row, g_cursor_col);
+}
+
 uint8_t char_at(int row, int col) {
     if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return 0;
     return detail::g_display[row][col].ch;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,33 @@ void suspend();
 void resume();
 // The cursor is visible.
 void show_cursor(bool on);
+
+// Everything the kit holds of the screen: every window's cells, cursor,
+// attribute and scroll permission, the display image and the cursor. Put
+// back, the display shows what it showed when the state was saved (windows
+// made since are left as they are).
+struct ScreenState;
+std::shared_ptr<const ScreenState> save_state();
+void restore_state(const ScreenState& state);
+
+// ---- Terminal graphics (the picture display draws on the terminal) ----
+struct TermGraphics {
+    bool available = false;  // the terminal backend is open and large enough
+    bool sixel = false;      // the terminal answered that it shows sixel graphics
+    bool unicode = false;    // it shows UTF-8 characters
+    int cols = 0;            // its size in cells
+    int lines = 0;
+    int width_px = 0;        // its text area in pixels; 0 when it does not say
+    int height_px = 0;
+    int colours = 0;         // 0 (monochrome), 8, 16, 256 or 1 << 24
+};
+// Asks the terminal once (at the first call) what it can show.
+TermGraphics terminal_graphics();
+// Writes bytes straight to the terminal over the station's screen, which the
+// kit keeps meanwhile; false when the terminal cannot be written.
+bool terminal_raw_write(std::string_view bytes);
+// The station's screen painted again over whatever was written.
+void terminal_raw_end();
 
 // The display image (what the operator sees), for tests and for diagnostics.
 uint8_t char_at(int row, int col);

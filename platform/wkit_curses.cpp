@@ -2,9 +2,11 @@
 // reads the terminal's keys for the keyboard.
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -147,6 +149,7 @@ public:
     }
 
     void paint(int r0, int c0, int r1, int c1, int crow, int ccol) override {
+        if (raw_) return;  // a picture stands over the screen until raw_end
         if (too_small()) {
             small_notice();
             return;
@@ -173,6 +176,47 @@ public:
 
     void resume(int crow, int ccol) override {
         reset_prog_mode();
+        repaint_all(crow, ccol);
+    }
+
+    TermGraphics graphics() override {
+        if (!asked_) {
+            asked_ = true;
+            ask_terminal();
+        }
+        TermGraphics g = answer_;
+        g.available = !too_small();
+        g.cols = ::COLS;
+        g.lines = ::LINES;
+        g.unicode = unicode_;
+        g.colours = colour_count();
+        winsize ws{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+            g.width_px = ws.ws_xpixel;
+            g.height_px = ws.ws_ypixel;
+        }
+        return g;
+    }
+
+    bool raw_write(std::string_view bytes) override {
+        if (!raw_) {
+            // What curses still holds back goes out first, then the cursor
+            // is hidden for as long as the picture stands.
+            ::refresh();
+            saved_cursor_ = curs_set(0);
+            raw_ = true;
+        }
+        std::fflush(stdout);
+        return write_all(bytes);
+    }
+
+    void raw_end(int crow, int ccol) override {
+        if (!raw_) return;
+        raw_ = false;
+        // Sixel pixels and changed colours are not curses' cells: the
+        // terminal is cleared and every cell painted again.
+        write_all("\x1b[0m\x1b[2J");
+        if (saved_cursor_ != ERR) curs_set(saved_cursor_);
         repaint_all(crow, ccol);
     }
 
@@ -246,9 +290,91 @@ private:
         mvwaddch(stdscr, r, c, ch | at | COLOR_PAIR(pair));
     }
 
+    static bool write_all(std::string_view bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    int colour_count() const {
+        if (!colours_) return 0;
+        const char* ct = std::getenv("COLORTERM");
+        if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0))
+            return 1 << 24;
+        const int n = tigetnum(const_cast<char*>("colors"));
+        if (n >= 256) return 256;
+        if (n >= 16) return 16;
+        return 8;
+    }
+
+    // Asks the terminal for its device attributes (a terminal that shows
+    // sixel graphics names attribute 4) and the size of its text area in
+    // pixels. The answers come in on the keyboard; what came with them that
+    // is not part of an answer is given back to the keys.
+    void ask_terminal() {
+        if (!write_all("\x1b[14t\x1b[c")) return;
+        std::string in;
+        std::string others;
+        bool done = false;
+        for (int waited = 0; !done && waited < 500;) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                waited += 50;
+                continue;
+            }
+            char buf[256];
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) break;
+            in.append(buf, static_cast<size_t>(n));
+            for (;;) {
+                const size_t esc = in.find("\x1b[");
+                if (esc == std::string::npos) {
+                    if (!in.empty() && in.back() != '\x1b') {
+                        others += in;
+                        in.clear();
+                    }
+                    break;
+                }
+                others += in.substr(0, esc);
+                in.erase(0, esc);
+                size_t end = 2;
+                while (end < in.size() && !(in[end] >= 0x40 && in[end] <= 0x7e)) ++end;
+                if (end >= in.size()) break;  // the rest of it is still coming
+                const std::string seq = in.substr(0, end + 1);
+                in.erase(0, end + 1);
+                if (seq.size() > 3 && seq[2] == '?' && seq.back() == 'c') {
+                    // "ESC [ ? 62 ; 4 ; 22 c": attribute 4 is sixel graphics.
+                    std::string params = ";" + seq.substr(3, seq.size() - 4) + ";";
+                    answer_.sixel = params.find(";4;") != std::string::npos;
+                    done = true;
+                } else if (seq.back() == 't') {
+                    int kind = 0, h = 0, w = 0;
+                    if (std::sscanf(seq.c_str() + 2, "%d;%d;%d", &kind, &h, &w) == 3 && kind == 4 &&
+                        h > 0 && w > 0) {
+                        answer_.height_px = h;
+                        answer_.width_px = w;
+                    }
+                } else {
+                    others += seq;
+                }
+            }
+        }
+        others += in;
+        for (size_t i = others.size(); i-- > 0;) ungetch(static_cast<unsigned char>(others[i]));
+    }
+
     SCREEN* scr_;
     bool colours_;
     bool unicode_;
+    bool asked_ = false;
+    TermGraphics answer_;
+    bool raw_ = false;
+    int saved_cursor_ = ERR;
 };
 
 bool terminal_gone() {

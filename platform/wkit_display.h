@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/wkit.h"
 
@@ -31,6 +32,10 @@ public:
     virtual void suspend() = 0;
     virtual void resume(int cursor_row, int cursor_col) = 0;
     virtual void close() = 0;
+    // Pictures: see wk::terminal_graphics and friends.
+    virtual TermGraphics graphics() = 0;
+    virtual bool raw_write(std::string_view bytes) = 0;
+    virtual void raw_end(int cursor_row, int cursor_col) = 0;
 };
 
 // Opens the terminal; nullptr with the reason in `error`.

@@ -51,6 +51,12 @@ Device* Bus::device_at(int primary, int secondary) const {
 
 bool Bus::srq() const { return srq_line_; }
 
+bool Bus::atn_handshake_held() const {
+    for (const Device* d : devices_)
+        if (!d->faults.off_bus && d->faults.hold_atn) return true;
+    return false;
+}
+
 void Bus::note(std::string_view text) {
     if (trace_ && trace_->on()) trace_->line(number_, text);
 }

@@ -58,6 +58,9 @@ public:
     // An interface message with ATN. False when no device takes part in the
     // handshake (nothing on the bus).
     bool command(uint8_t b);
+    // True when a device holds the handshake of interface messages: a byte
+    // sent with ATN is then neither taken nor refused.
+    bool atn_handshake_held() const;
     // A data byte from the controller as talker. False when no device
     // listens: the byte is lost.
     bool send(uint8_t b, bool eoi);

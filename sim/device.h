@@ -37,6 +37,7 @@ struct Faults {
     bool no_eoi = false;          // replies end without EOI on their last byte
     bool garbage = false;         // answers garbage: every reply byte but a final LF becomes '#'
     bool spurious_srq = false;    // raises SRQ without cause after every message it receives
+    bool hold_atn = false;        // hung: holds the handshake of every interface message (ATN)
 };
 
 class Device {

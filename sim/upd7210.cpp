@@ -1,5 +1,7 @@
 #include "sim/upd7210.h"
 
+#include <cstdio>
+
 namespace sim {
 
 namespace {
@@ -102,6 +104,12 @@ void Upd7210::write_cdor(uint8_t b) {
             if ((b & 0x1F) == own && !(adr0_ & 0x20)) la_ = true;
         } else if (b >= 0x40 && b < 0x5F) {
             ta_ = (b & 0x1F) == own && !(adr0_ & 0x40);
+        }
+        if (bus_.atn_handshake_held()) {
+            char note[48];
+            std::snprintf(note, sizeof note, "ATN %02X held: the handshake never completes", b);
+            bus_.note(note);
+            return;
         }
         if (bus_.command(b)) {
             isr2_ |= CO;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "instruments/drvr_misc.h"  // wait_ms
+
 // Sends the immediate-measurement commands and reads the value. 0 or -1.
 int read_dut_immed(const char* type, double* value, const char* source, const char* method);
 // Sends a query and reads the reply text (at most 99 characters). 0 or -1.
@@ -12,5 +14,3 @@ int read_dut_str(const char* query, std::string* reply);
 int read_preamble();
 // The number after key in the preamble last read. 0 or -1.
 int parsepreamble(const char* key, double* value);
-// Waits ms milliseconds on the tick count.
-void wait_ms(int ms);

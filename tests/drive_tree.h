@@ -72,6 +72,21 @@ public:
                                   std::filesystem::copy_options::overwrite_existing);
         return files;
     }
+
+    // Copies the station's help (index files, topic files, pictures) to
+    // C:\KOVMOSK\FILES: every screen makes its help topic current, and a
+    // station without its help shows a system error at each.
+    void lay_help() const {
+        const auto files = host("KOVMOSK/FILES");
+        std::filesystem::create_directories(files);
+        for (const auto& e :
+             std::filesystem::directory_iterator(std::filesystem::path(MOSK_SOURCE_DIR) / "station")) {
+            const std::string ext = e.path().extension().string();
+            if (ext == ".idx" || ext == ".hlp" || ext == ".PCX")
+                std::filesystem::copy_file(e.path(), files / e.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+    }
 #endif
 
     std::string read(const std::string& rel, char drive = 'C') const {

@@ -39,6 +39,7 @@
 #include "executive/os_err.h"
 #include "executive/os_fileio.h"
 #include "executive/os_main.h"
+#include "help/help.h"
 #include "platform/brk.h"
 #include "platform/keyboard.h"
 #include "platform/wkit.h"
@@ -90,6 +91,7 @@ protected:
             env_.back()->unset();
         }
         std::filesystem::create_directories(drives.host("KOVMOSK/FILES"));
+        drives.lay_help();
         env("MOSKFILES", "C:\\KOVMOSK\\FILES");
         env("MOSKSIM", (drives.root() / "sim").string());
         env("USER", "TESTER");
@@ -101,6 +103,8 @@ protected:
         if (console_is_open()) console_close();
         MOSKCLOSEALL();
         plat::kbd_set_source(nullptr);
+        plat::kbd_set_help_handler(nullptr);
+        plat::kbd_remove();
         plat::kbd_reset();
         plat::break_clear();
         plat::critical_reset();
@@ -124,6 +128,7 @@ protected:
         g_trace = TraceFlags{};
         FailMode = FAIL_ASK;
         LogMode = LOG_ON;
+        reset_help();
         clear_error();
     }
 
@@ -148,6 +153,15 @@ protected:
         plat::kbd_set_source(&keys_);
         plat::set_key_end_handler([] { throw KeysEnded{}; });
         console_open();
+        // As at start-up: the system's help topics (from MOSKFILES, which the
+        // run settings are not read here to find).
+        const std::string kept = g_moskfiles;
+        const bool kept_set = g_moskfiles_set;
+        g_moskfiles = "C:\\KOVMOSK\\FILES";
+        g_moskfiles_set = true;
+        load_topic_index("system");
+        g_moskfiles = kept;
+        g_moskfiles_set = kept_set;
     }
 
     // Runs mosk_main until terminate; the exit status, or -1 (test failed)

@@ -122,6 +122,7 @@ protected:
     void two_devices() {
         file("dutlist", "VDX540\nVDX520\n");
         file("VDX520.CON", kControl520);
+        file("VDX520.idx", "# the VDX520 has no help topics of its own\n");
     }
 
     void call(std::string_view op, std::string_view arg) override {
@@ -501,6 +502,7 @@ TEST_F(SequenceRun, SequenceWithoutRevisionEndsTheProgram) {
 
 TEST_F(SequenceRun, BuiltInDeviceTableWhenThereIsNoDutlist) {
     std::filesystem::remove(drives.host("KOVMOSK/FILES/dutlist"));
+    file("VDX999.idx", "# no help topics of its own\n");
     SequenceRecord seq;
     seq.name = "BENCH";
     seq.display = "VDX999.BENCH";
@@ -569,19 +571,20 @@ TEST_F(SequenceRun, ControlFileEditedWhileTheMenuShowsIsReadAsItIsNow) {
 
 // ---- The interrupt menu ----
 
-TEST_F(SequenceRun, HelpKeyReturnsToTheStateExceptDuringATest) {
+TEST_F(SequenceRun, HelpKeyAtAQuestionStaysThereAndDuringATestBreaksIn) {
     script["t2"] = {BREAK};
     help_key_for_break = true;
     choose(1);
-    keys().add(K::F1);  // HELP at the mode menu
-    keys().text("\n");  // the viewer's box
-    choose(1);          // the mode menu again: FULL
-    keys().text("\n");  // HELP during t2: the viewer's box, then the menu
+    keys().add(K::F1);  // HELP at the mode menu: the viewer over it
+    keys().add(K::F1);  // EXIT: the mode menu as it was
+    choose(1);          // FULL
+    keys().add(K::F1);  // HELP during t2 broke in: the viewer, EXIT, then the menu
     choose(1);          // RETURN <RE-RUN>
     choose(1);          // LEAVE
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(only({"interrupt", "-> ", "state 2"}),
-              (V{"state 2", "interrupt 2", "-> 2", "state 2", "interrupt 2", "-> 4"}));
+    // The mode menu was not left for help; the break during t2 was.
+    EXPECT_EQ(only({"interrupt", "-> ", "state 2"}), (V{"state 2", "interrupt 2", "-> 4"}));
+    EXPECT_TRUE(saw("HELP TOPIC: Sequence mode"));
     EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t2", "run t3", "run t4", "run t5"}));
     EXPECT_TRUE(saw("THESE ARE THE INTERRUPT SELECTIONS:"));
 }

@@ -38,6 +38,11 @@ TEST_F(StationRun, StartUpToTheSequenceChoiceThenLeave) {
     EXPECT_TRUE(has(screens()[menu], "DUT NAME : VDX540"));
     EXPECT_TRUE(has(screens()[menu], "USER NAME: BENCH OP"));
     EXPECT_GT(first_screen_with("THESE ARE THE INTERRUPT SELECTIONS:"), menu);
+    // The station's files hold everything start-up reads: no system error on
+    // the way to the menus (the router's file among them).
+    const int box = first_screen_with("MOSK SYSTEM ERROR");
+    EXPECT_TRUE(box < 0 || box > menu) << screens()[box];
+    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.1");
 }
 
 }  // namespace

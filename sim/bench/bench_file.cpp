@@ -27,6 +27,8 @@ void read_unit(const BenchTable& t, BenchSpec& spec) { read_unit_table(t, spec.u
 
 const Section kSections[] = {
     {"unit", &read_unit},
+    {"instruments", &read_instruments_table},
+    {"operator", &read_operator_table},
 };
 
 const toml::table* as_table(const void* p) { return static_cast<const toml::table*>(p); }
@@ -221,6 +223,22 @@ std::optional<std::vector<std::string>> BenchTable::texts(std::string_view key) 
     for (const toml::node& e : *a) {
         if (!e.is_string()) refuse_node(&e, key, std::string("a string is wanted, not ") + kind_of(e));
         out.emplace_back(e.as_string()->get());
+    }
+    return out;
+}
+
+std::optional<std::vector<int64_t>> BenchTable::integers(std::string_view key, int64_t lo, int64_t hi) const {
+    const void* n = node(key);
+    if (!n) return std::nullopt;
+    const toml::array* a = as_node(n)->as_array();
+    if (!a) refuse_node(n, key, std::string("an array of whole numbers is wanted, not ") + kind_of(*as_node(n)));
+    std::vector<int64_t> out;
+    for (const toml::node& e : *a) {
+        if (!e.is_integer()) refuse_node(&e, key, std::string("a whole number is wanted, not ") + kind_of(e));
+        const int64_t v = e.as_integer()->get();
+        if (v < lo || v > hi)
+            refuse_node(&e, key, std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+        out.push_back(v);
     }
     return out;
 }

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/bench/bench_sections.h"
 #include "sim/vdx540/unit.h"
 
 namespace sim {
@@ -73,6 +74,8 @@ public:
                                                      const std::array<double, 4>& base) const;
     // A list of texts (an array of strings).
     std::optional<std::vector<std::string>> texts(std::string_view key) const;
+    // A list of whole numbers, each within lo..hi.
+    std::optional<std::vector<int64_t>> integers(std::string_view key, int64_t lo, int64_t hi) const;
     // A sub-table, or an array of tables ([[name.key]]).
     BenchTable table(std::string_view key) const;
     std::vector<BenchTable> tables(std::string_view key) const;
@@ -97,6 +100,8 @@ struct BenchSpec {
     std::filesystem::path file;  // where the file was looked for
     bool found = false;          // false: the default bench
     UnitSpec unit;               // [unit]
+    InstrumentsSpec instruments; // [instruments] (bench_sections.h)
+    OperatorSpec operator_spec;  // [operator]
 };
 
 // The simulated station's state folder: MOSKSIM, else mosk/sim in the

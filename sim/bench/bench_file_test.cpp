@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/env.h"
-#include "sim/bench/dut_interim.h"
+#include "sim/bench/bench.h"
 #include "sim/vdx540/dut_fixture.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST(BenchFile, DamagedFilesAreRefusedWithTheirPlace) {
         {"[unit]\nseed = 1.5\n", "/sim/bench.toml: line 2, column 8: unit.seed: a whole number is wanted, not a number"},
         {"[unit]\nfailing_diagnostics = [\"Coffee\"]\n",
          "/sim/bench.toml: line 2, column 23: unit.failing_diagnostics: \"Coffee\" is no power-up test"},
-        {"[units]\n", "/sim/bench.toml: line 1, column 2: [units]: the bench file has no such table (it knows unit)"},
+        {"[units]\n", "/sim/bench.toml: line 1, column 2: [units]: the bench file has no such table (it knows unit, instruments, operator)"},
         {"preset = \"default\"\n",
          "/sim/bench.toml: line 1, column 1: preset: a setting belongs in its table, such as [unit]"},
     };
@@ -122,7 +122,7 @@ TEST(BenchFile, StationStartRefusesADamagedFileAndWritesTheTruth) {
     sim_test::TempDir dir;
     plat::env_set("MOSKSIM", dir.path().string());
     plat::env_set("GPIB1", "PC2A 1 7 0");
-    sim::set_bench_builder(&sim::build_dut_only_bench);
+    sim::set_bench_builder(&sim::build_station_bench);
     {
         std::ofstream(dir.path() / "bench.toml") << "[unit]\nseed = \"x\"\n";
         EXPECT_EQ(sim::make_station_ports(), nullptr);

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "sim/bench/bench_file.h"
-#include "sim/bench/dut_interim.h"
+#include "sim/bench/bench.h"
 #include "sim/vdx540/dut_fixture.h"
 #include "sim/vdx540/errlog.h"
 
@@ -165,7 +165,7 @@ TEST_F(Nv, ServiceModeLogsThePowerOnSequence) {
 // a constant written in one run of the station reads back in the next.
 TEST_F(Nv, ConstantsLastFromOneRunToTheNext) {
     plat::env_set("MOSKSIM", dir_.path().string());
-    sim::set_bench_builder(&sim::build_dut_only_bench);
+    sim::set_bench_builder(&sim::build_station_bench);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         auto ports = sim::make_station_ports();

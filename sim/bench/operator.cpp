@@ -1,0 +1,125 @@
+#include "sim/bench/operator.h"
+
+#include <cctype>
+
+#include "platform/keyboard.h"
+#include "platform/wkit.h"
+#include "sim/bench/bench.h"
+
+namespace sim {
+
+namespace {
+
+// The router builds its message lines in buffers of 75 characters.
+constexpr size_t kLineMax = 75;
+
+std::string line(std::string s) {
+    if (s.size() > kLineMax) s.resize(kLineMax);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Frame and shading characters of code page 437 (0xB0-0xDF) and blanks.
+bool frame(unsigned char c) { return c == ' ' || (c >= 0xB0 && c <= 0xDF); }
+
+}  // namespace
+
+Operator::Operator(Bench& bench) : bench_(bench) {
+    // The instructions the router can show, worded as it words them.
+    const RouterWiring& w = bench.wiring().config();
+    for (const RouterConnDef& c : w.connections) {
+        if (c.type == 'M') {
+            const std::string to = !c.setting.empty() && c.setting[0] > 'Z' ? "to the " + c.setting + " position."
+                                                                             : "to \"" + c.setting + "\".";
+            instructions_.push_back({c.number, true, {line("Set the " + c.description), line(to)},
+                                     "set " + c.description + " to " + c.setting});
+            continue;
+        }
+        const RouterPortDef* a = w.port(c.port_a);
+        const RouterPortDef* b = w.port(c.port_b);
+        if (!a || !b) continue;
+        if (upper(c.description) == "DIRECT") {
+            instructions_.push_back({c.number, true, {line("CONNECT " + a->text), line("TO " + b->text)},
+                                     "plugged " + a->text + " into " + b->text});
+            instructions_.push_back({c.number, false, {line("REMOVE " + a->text), line("FROM " + b->text)},
+                                     "unplugged " + a->text + " from " + b->text});
+        } else {
+            instructions_.push_back({c.number,
+                                     true,
+                                     {line("CONNECT " + a->text), line("TO " + b->text), line("USING " + c.description)},
+                                     "plugged " + c.description});
+            instructions_.push_back({c.number,
+                                     false,
+                                     {line("REMOVE " + c.description), line("BETWEEN " + a->text), line("AND " + b->text)},
+                                     "pulled " + c.description});
+        }
+    }
+}
+
+void Operator::add_reader(Reader reader) { readers_.push_back(std::move(reader)); }
+
+void Operator::note(const std::string& what) { log_.push_back(what); }
+
+Operator::Screen Operator::read_screen() {
+    Screen s;
+    if (!plat::wk::is_open()) return s;
+    for (int r = 0; r < plat::wk::ROWS; ++r) {
+        std::string row = plat::wk::row_text(r);
+        size_t a = 0, b = row.size();
+        while (a < b && frame(static_cast<unsigned char>(row[a]))) ++a;
+        while (b > a && frame(static_cast<unsigned char>(row[b - 1]))) --b;
+        s.push_back(row.substr(a, b - a));
+    }
+    return s;
+}
+
+bool Operator::shows(const Screen& screen, const std::vector<std::string>& lines) {
+    if (lines.empty() || lines.size() > screen.size()) return false;
+    for (size_t r = 0; r + lines.size() <= screen.size(); ++r) {
+        bool all = true;
+        for (size_t k = 0; k < lines.size() && all; ++k) all = screen[r + k] == lines[k];
+        if (all) return true;
+    }
+    return false;
+}
+
+void Operator::look(int key) {
+    if (!plat::wk::is_open()) return;
+    look_at(read_screen(), key);
+}
+
+void Operator::look_at(const Screen& screen, int key) {
+    power_cycle(screen);
+    router_messages(screen, key);
+    for (const Reader& r : readers_) r(screen, key);
+}
+
+void Operator::router_messages(const Screen& s, int key) {
+    if (key != plat::keys::RETURN) return;
+    // Removals first, as the router lists them first.
+    for (bool make : {false, true}) {
+        for (const Instruction& in : instructions_) {
+            if (in.make != make || !shows(s, in.lines)) continue;
+            if (make) bench_.wiring().make_connection(in.connection); else bench_.wiring().break_connection(in.connection);
+            note(in.what);
+        }
+    }
+}
+
+void Operator::power_cycle(const Screen& s) {
+    bool shown = false;
+    for (const std::string& row : s) shown = shown || row.find("CYCLE DUT POWER") != std::string::npos;
+    if (shown && !cycle_shown_) {
+        bench_.switch_dut_power(false);
+        bench_.switch_dut_power(true);
+        note("cycled the DUT's power");
+    }
+    cycle_shown_ = shown;
+}
+
+}  // namespace sim

@@ -1,0 +1,29 @@
+// The factory of each instrument model (one file per model in this folder);
+// the bench reaches them through make_twin (twin.h).
+#pragma once
+
+#include <memory>
+
+#include "sim/instruments/twin.h"
+
+namespace sim {
+
+// Multimeters
+std::unique_ptr<Twin> make_hp3456a(const TwinSetup& s);
+std::unique_ptr<Twin> make_hp3478a(const TwinSetup& s);
+std::unique_ptr<Twin> make_fl8840a(const TwinSetup& s);
+std::unique_ptr<Twin> make_fl8842a(const TwinSetup& s);
+std::unique_ptr<Twin> make_dm7210(const TwinSetup& s);
+std::unique_ptr<Twin> make_dm7310(const TwinSetup& s);
+std::unique_ptr<Twin> make_dm3780(const TwinSetup& s);
+// Supplies
+std::unique_ptr<Twin> make_ps7210(const TwinSetup& s);
+std::unique_ptr<Twin> make_ps7204(const TwinSetup& s);
+std::unique_ptr<Twin> make_dp4400(const TwinSetup& s);
+// Relay units
+std::unique_ptr<Twin> make_si7220(const TwinSetup& s);
+std::unique_ptr<Twin> make_rx3100(const TwinSetup& s);
+std::unique_ptr<Twin> make_msx6150(const TwinSetup& s);
+std::unique_ptr<Twin> make_mi7210(const TwinSetup& s);
+
+}  // namespace sim

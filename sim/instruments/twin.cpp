@@ -1,0 +1,55 @@
+#include "sim/instruments/twin.h"
+
+#include "sim/instruments/models.h"
+
+namespace sim {
+
+namespace {
+
+using Factory = std::unique_ptr<Twin> (*)(const TwinSetup&);
+
+struct TwinEntry {
+    const char* driver;  // the inventory's IDDRIVER
+    Factory make;
+};
+
+// Every inventory driver name the simulated station has an instrument for.
+// The Fluke 8842A answers in the 8840A's language (one driver serves both).
+constexpr TwinEntry kTwins[] = {
+    {"hp3456a", make_hp3456a}, {"ps7210", make_ps7210},   {"ps7204", make_ps7204},
+    {"dp4400", make_dp4400},   {"si7220", make_si7220},   {"rx3100", make_rx3100},
+    {"msx6150", make_msx6150}, {"mi7210", make_mi7210},
+};
+
+const TwinEntry* find_entry(std::string_view driver) {
+    for (const TwinEntry& e : kTwins) {
+        if (driver == e.driver) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Twin::Twin(const TwinSetup& s) : Device(s.address, s.secondary), setup_(s), random_(s.seed) {}
+
+std::string Twin::label() const { return setup_.cls + std::to_string(setup_.unit); }
+
+SignalNet::Terminal Twin::terminal(std::string_view port) {
+    if (!setup_.net) return SignalNet::kNone;
+    return setup_.net->terminal(label() + "." + std::string(port));
+}
+
+std::unique_ptr<Twin> make_twin(std::string_view driver, const TwinSetup& s) {
+    const TwinEntry* e = find_entry(driver);
+    return e ? e->make(s) : nullptr;
+}
+
+bool has_twin(std::string_view driver) { return find_entry(driver) != nullptr; }
+
+std::vector<std::string> twin_drivers() {
+    std::vector<std::string> out;
+    for (const TwinEntry& e : kTwins) out.emplace_back(e.driver);
+    return out;
+}
+
+}  // namespace sim
