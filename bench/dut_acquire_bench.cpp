@@ -6,102 +6,61 @@
 #include <string>
 #include <vector>
 
-#include "gpib/gpib.h"
-#include "gpib/gpib_internal.h"
-#include "platform/clock.h"
-#include "platform/env.h"
-#include "sim/bench/signal_net.h"
-#include "sim/station.h"
-#include "sim/vdx540/dut_fixture.h"
-#include "sim/vdx540/vdx540.h"
+#include "bench/dut_bench.h"
 
 namespace {
 
-struct Bench {
-    Bench() {
-        plat::set_fast_clock(true);
-        plat::env_set("GPIB1", "PC2A 1 7 0");
-        board = &st.add_board(sim::Layout::PCIIA, 0, 1, 1);
-        plat::use_ports(&st);
-        gpib_online(-2);
-        const auto gen = net.terminal("Gen.OUT");
-        net.set_closed(net.link(gen, net.terminal("DUT.CH1"), 0.01, "cable"), true);
-        sim::Signal s = sim::Signal::constant(0.05);
-        s.sines.push_back({0.3, 1e6, 0.0});
-        net.drive_voltage(gen, s, 50);
-        dut = std::make_unique<sim::Vdx540>(1, sim::unit_preset("default", 1), tmp.path(), &net);
-        board->bus().attach(*dut);
-        say(":HEADER OFF;:DATA:ENCDG SRIBINARY;:DESE 255;*ESE 255;*SRE 32");
-        say("CH1:VOLTS 0.1;:HORIZONTAL:MAIN:SCALE 2e-6;:TRIGGER:MAIN:EDGE:SOURCE CH1;:TRIGGER:MAIN:LEVEL 0.05");
-        ask("*ESR?");
-        ask("evmsg?");
-    }
-    ~Bench() { plat::use_ports(nullptr); }
-    void say(const std::string& s) { gpib_write_string(s + "\n", 101); }
-    std::string ask(const std::string& s) {
-        say(s);
-        static char buf[256];
-        return gpib_read_string(buf, sizeof buf - 1, 101) ? buf : "";
-    }
-    sim_test::TempDir tmp;
-    sim::SignalNet net;
-    sim::Station st;
-    sim::Board* board = nullptr;
-    std::unique_ptr<sim::Vdx540> dut;
-};
+sim::Signal sine() {
+    sim::Signal s = sim::Signal::constant(0.05);
+    s.sines.push_back({0.3, 1e6, 0.0});
+    return s;
+}
 
-Bench& bench() {
-    static Bench b;
+mosk_bench::DutOnTheBus& bench() {
+    static mosk_bench::DutOnTheBus b{sine()};
+    static const bool set_up =
+        b.say("CH1:VOLTS 0.1;:HORIZONTAL:MAIN:SCALE 2e-6;:TRIGGER:MAIN:EDGE:SOURCE CH1;:TRIGGER:MAIN:LEVEL 0.05");
+    (void)set_up;
     return b;
 }
 
-// As doacquire: the sequence started, the SRQ waited for, the event read.
+constexpr int kCurveBytes = 20008;
+
+// As doacquire, then one measurement (the record is made when looked at).
 void BM_AcquisitionSequence(benchmark::State& state) {
-    Bench& b = bench();
+    auto& b = bench();
     b.say(":HORIZONTAL:RECORDLENGTH 500;:ACQUIRE:MODE SAMPLE");
     for (auto _ : state) {
-        b.say("acquire:stopa seq;state run;*opc");
-        while ((gpib_board_status(-2) & GPIB_SRQ) == 0) plat::poll_pause();
-        int16_t stb;
-        gpib_serial_poll(101, &stb);
-        b.ask("*ESR?");
-        if (b.ask("evmsg?").substr(0, 4) != "402,") state.SkipWithError("no 402");
-        // The record is made when someone looks at it.
+        if (!b.acquire()) state.SkipWithError("no 402");
         b.ask("MEASUREMENT:IMMED:SOURCE1 CH1;TYPE PK2PK;VALUE?");
     }
 }
 BENCHMARK(BM_AcquisitionSequence)->Unit(benchmark::kMicrosecond);
 
+void curve(benchmark::State& state, std::vector<char>& buf) {
+    bench().say("CURVE?");
+    if (gpib_read(101, buf.data(), static_cast<int>(buf.size())) != kCurveBytes) state.SkipWithError("short curve");
+}
+
+// The transfer of a record already made.
 void BM_Curve10k(benchmark::State& state) {
-    Bench& b = bench();
+    auto& b = bench();
     b.say(":HORIZONTAL:RECORDLENGTH 15000;:ACQUIRE:MODE SAMPLE;:DATA:SOURCE CH1;START 1;STOP 10000;WIDTH 2");
-    b.say("acquire:stopa seq;state run");
-    plat::sleep_us(1'000'000);
-    b.ask("ACQUIRE:NUMACQ?");
-    std::vector<char> buf(20100);
-    for (auto _ : state) {
-        b.say("CURVE?");
-        const int n = gpib_read(101, buf.data(), static_cast<int>(buf.size()));
-        if (n != 20008) state.SkipWithError(("short curve " + std::to_string(n)).c_str());
-    }
-    state.SetBytesProcessed(state.iterations() * 20008);
+    b.acquire();
+    std::vector<char> buf(kCurveBytes + 100);
+    for (auto _ : state) curve(state, buf);
+    state.SetBytesProcessed(state.iterations() * kCurveBytes);
 }
 BENCHMARK(BM_Curve10k)->Unit(benchmark::kMicrosecond);
 
 // A new 15 000-point acquisition of the sine, and 10 000 of its points.
 void BM_AcquireAndCurve10k(benchmark::State& state) {
-    Bench& b = bench();
+    auto& b = bench();
     b.say(":HORIZONTAL:RECORDLENGTH 15000;:ACQUIRE:MODE SAMPLE;:DATA:SOURCE CH1;START 1;STOP 10000;WIDTH 2");
-    std::vector<char> buf(20100);
+    std::vector<char> buf(kCurveBytes + 100);
     for (auto _ : state) {
-        b.say("acquire:stopa seq;state run;*opc");
-        while ((gpib_board_status(-2) & GPIB_SRQ) == 0) plat::poll_pause();
-        int16_t stb;
-        gpib_serial_poll(101, &stb);
-        b.ask("*ESR?");
-        b.ask("evmsg?");
-        b.say("CURVE?");
-        if (gpib_read(101, buf.data(), static_cast<int>(buf.size())) != 20008) state.SkipWithError("short curve");
+        b.acquire();
+        curve(state, buf);
     }
 }
 BENCHMARK(BM_AcquireAndCurve10k)->Unit(benchmark::kMicrosecond);
