@@ -24,3 +24,16 @@ function(mosk_dlf_test_dependency)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL mosk_dlf_test_dependency)
+
+# Fuzz target of the data-log reader (-DMOSK_FUZZ=ON with clang): the reader
+# library is sanitized like the station's, and the target takes dlf's writers.
+mosk_fuzz_targets(datalog)
+if(MOSK_FUZZ)
+  target_compile_options(mosk_dlfread PRIVATE -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -fsanitize=fuzzer-no-link)
+  target_sources(dlf_fuzz PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_json.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_csv.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_html.cpp)
+  target_link_libraries(dlf_fuzz PRIVATE nlohmann_json::nlohmann_json)
+endif()

@@ -103,3 +103,53 @@ TEST_F(PrinterTest, MissingPrintCommandAndItsOutput) {
     EXPECT_EQ(missing, plat::PRN_SELECTED | plat::PRN_IO_ERROR);
     EXPECT_EQ(slurp(screen), "");
 }
+
+// Each print job is one run of the print command: it gets the end of its
+// input when the job ends, and the next text starts it again.
+TEST_F(PrinterTest, EachJobIsOneRunOfThePrintCommand) {
+    const fs::path out = root / "jobs.txt";
+    ::setenv("MOSKPRINTDEV", ("|cat >> '" + out.string() + "'; echo END >> '" + out.string() + "'").c_str(), 1);
+    EXPECT_TRUE(plat::printer_write("report\n"));
+    EXPECT_TRUE(plat::printer_end_job());
+    EXPECT_EQ(slurp(out), "report\nEND\n");
+    EXPECT_TRUE(plat::printer_write("ship document\n"));
+    EXPECT_TRUE(plat::printer_end_job());
+    EXPECT_EQ(slurp(out), "report\nEND\nship document\nEND\n");
+    EXPECT_TRUE(plat::printer_end_job());  // nothing under way
+    // A command that fails its job says so.
+    ::setenv("MOSKPRINTDEV", "|cat > /dev/null; exit 3", 1);
+    plat::printer_close();
+    EXPECT_TRUE(plat::printer_write("x\n"));
+    EXPECT_FALSE(plat::printer_end_job());
+}
+
+// The status tells the truth: a print command that ended before its job, and
+// a spool file that was removed, are off line once; the next job tries again.
+TEST_F(PrinterTest, StatusSeesACommandThatEndedAndARemovedSpoolFile) {
+    ::setenv("MOSKPRINTDEV", "|exit 0", 1);
+    EXPECT_EQ(plat::printer_status_byte(), 0x90);  // started
+    uint8_t status = 0x90;
+    for (int i = 0; i < 500 && status == 0x90; ++i) {
+        ::usleep(2000);
+        status = plat::printer_status_byte();
+    }
+    EXPECT_EQ(status, plat::PRN_SELECTED | plat::PRN_IO_ERROR);
+    plat::printer_close();
+
+    ::unsetenv("MOSKPRINTDEV");
+    EXPECT_TRUE(plat::printer_write("line\n"));
+    EXPECT_TRUE(plat::printer_flush());
+    fs::remove(root / "C/KOVMOSK/SPOOL/LPT1.PRN");
+    EXPECT_EQ(plat::printer_status_byte(), plat::PRN_SELECTED | plat::PRN_IO_ERROR);
+    EXPECT_EQ(plat::printer_status_byte(), 0x90);  // a new spool file
+    EXPECT_TRUE(plat::printer_write("again\n"));
+    plat::printer_close();
+    EXPECT_EQ(slurp(root / "C/KOVMOSK/SPOOL/LPT1.PRN"), "again\n");
+}
+
+TEST(PrinterDevice, NamesOfThePrinter) {
+    for (const char* name : {"lpt1", "LPT1", "lpt2", "lpt3:", "PRN", "prn:"})
+        EXPECT_TRUE(plat::is_printer_device(name)) << name;
+    for (const char* name : {"lpt4", "lpt1.txt", "c:\\report.txt", "com1", ""})
+        EXPECT_FALSE(plat::is_printer_device(name)) << name;
+}

@@ -51,7 +51,7 @@ std::map<std::string, std::string> instrument_places(const std::vector<StationIn
 
 Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const RouterWiring& wiring,
              const BenchSpec& spec, const std::filesystem::path* dut_state)
-    : inventory_(inventory) {
+    : inventory_(inventory), trace_(&st.trace()) {
     const InstrumentsSpec& options = spec.instruments;
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
@@ -96,10 +96,14 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         });
     }
     operator_ = std::make_unique<Operator>(*this);
-    for (const std::string& m : missing_) st.trace().text("bench: no simulated instrument for " + m);
+    for (const std::string& m : missing_) note("no simulated instrument for " + m);
 }
 
 Bench::~Bench() = default;
+
+void Bench::note(const std::string& line) {
+    if (trace_ && trace_->on()) trace_->text("bench: " + line);
+}
 
 Twin* Bench::instrument(const std::string& cls, int unit) {
     for (auto& t : twins_) {

@@ -63,7 +63,10 @@ Operator::Operator(Bench& bench) : bench_(bench) {
 
 void Operator::add_reader(Reader reader) { readers_.push_back(std::move(reader)); }
 
-void Operator::note(const std::string& what) { log_.push_back(what); }
+void Operator::note(const std::string& what) {
+    log_.push_back(what);
+    bench_.note("operator " + what);
+}
 
 Operator::Screen Operator::read_screen() {
     Screen s;
