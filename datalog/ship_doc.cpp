@@ -13,23 +13,6 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 
-namespace {
-
-// The program's date and time as the C library's ctime gives it: 26
-// characters with the line feed ("Wed Jun 30 21:49:08 1993\n").
-std::string ctime_text() {
-    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const plat::DateTime t = plat::clock_now();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.weekday % 7],
-                  kMonths[(t.month + 11) % 12], t.day, t.hour, t.minute, t.second, t.year);
-    return buf;
-}
-
-}  // namespace
-
 bool serial_ok(std::string_view sn) {
     if (sn.size() != 7) return false;
     if (std::string_view("BbJjHh").find(sn[0]) == std::string_view::npos) return false;
@@ -83,7 +66,7 @@ int16_t genshipdoc() {
         return -1;
     for (const auto& [format, value] : lines)
         if (writeline(f, "%s\n*\n", line_of(format, value)) != 0) return -1;
-    if (writeline(f, "%s*\n*\n", line_of("*\t\t\t  Date:  %s", ctime_text())) != 0) return -1;
+    if (writeline(f, "%s*\n*\n", line_of("*\t\t\t  Date:  %s", plat::ctime_text())) != 0) return -1;
     if (writeline(f, "%s\n", "******************************************************************") != 0)
         return -1;
     if (writeline(f, "%s", "\f") != 0) return -1;

@@ -20,6 +20,7 @@
 #include "testlib/setup_dut.h"
 
 int16_t g_proc_index = -1;
+std::string g_test_name;
 
 int16_t test_dispatcher() {
     if (g_proc_index < 0 || g_proc_index >= kFuncCount || !FuncList[g_proc_index].entry) {
@@ -81,6 +82,7 @@ void reset_sequence_state() {
     reset_completed_menu();
     reset_clock_check();
     g_proc_index = -1;
+    g_test_name.clear();
     forget_sequence_open();
 }
 

@@ -3,9 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // FuncList index of the test about to run (-1: none).
 extern int16_t g_proc_index;
+// Name of the test about to run or running: the TEST label its procedure
+// opens with CntlBegin (empty: none).
+extern std::string g_test_name;
 
 // Calls the procedure at the current procedure index; an index outside the
 // catalogue posts "TEST ERROR->(entry)UNRECOGNIZED FUNCTION IN Funclist", -1.

@@ -87,6 +87,7 @@ int run_tests(bool* end) {
             if (logth(test.name) != 0) return -1;
 
             g_run.test_revision.clear();
+            g_test_name = test.name;
             int16_t result = test.proc ? test.proc() : test_dispatcher();
 
             help_enable();

@@ -134,16 +134,10 @@ int16_t dut_status_mode() {
 
 int d_read(char* buf, int size, int count) {
     trace_gpib("d_read()");
-    int n = -1;
-    if (count < 0) {
-        if (gpib_read_string(buf, size - 1, g_dut.address)) n = static_cast<int>(std::strlen(buf));
-    } else {
-        const int got = gpib_read(g_dut.address, buf, count);
-        if (got >= 0) {
-            buf[got] = '\0';
-            n = got;
-        }
-    }
+    // The length is the count of bytes read, not the string's: a waveform
+    // block holds NUL bytes.
+    int n = gpib_read(g_dut.address, buf, count < 0 ? size - 1 : count);
+    if (n >= 0) buf[n] = '\0';
     dut_unaddress();
     if (n < 0) {
         post_error("DUT I/O ERROR-> CANNOT READ STRING FROM DUT!");

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -113,6 +114,17 @@ void poll_pause() {
     } else {
         std::this_thread::sleep_for(microseconds(200));
     }
+}
+
+std::string ctime_text() {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const DateTime t = clock_now();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.weekday % 7],
+                  kMonths[(t.month + 11) % 12], t.day, t.hour, t.minute, t.second, t.year);
+    return buf;
 }
 
 }  // namespace plat

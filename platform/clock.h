@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -29,6 +30,9 @@ void clock_set(const DateTime& dt);
 void clock_set_date(int year, int month, int day);
 void clock_set_time(int hour, int minute, int second, int hundredths);
 
+// The program's date and time as the C library's ctime writes it: 26
+// characters with the line feed ("Wed Jun 30 21:49:08 1993\n").
+std::string ctime_text();
 // Monotonic program time in microseconds since the program started.
 int64_t clock_us();
 

@@ -31,7 +31,6 @@ int16_t trig_dsens() { return not_built("trig_dsens"); }
 int16_t trig_pos_check() { return not_built("trig_pos_check"); }
 int16_t glitch_trig_acc() { return not_built("glitch_trig_acc"); }
 int16_t io_signals() { return not_built("io_signals"); }
-int16_t spc() { return not_built("spc"); }
 int16_t random_noise() { return not_built("random_noise"); }
 int16_t bandwidth_limit() { return not_built("bandwidth_limit"); }
 int16_t ac_coupling_cutoff() { return not_built("ac_coupling_cutoff"); }
@@ -42,5 +41,3 @@ int16_t effective_bits() { return not_built("effective_bits"); }
 int16_t channel_isolation() { return not_built("channel_isolation"); }
 int16_t trig_jitter() { return not_built("trig_jitter"); }
 int16_t vert_bandwidth() { return not_built("vert_bandwidth"); }
-int16_t cold_start() { return not_built("cold_start"); }
-int16_t temperature_set() { return not_built("temperature_set"); }

@@ -1,7 +1,7 @@
 // A technician at a real terminal with the station's own files: the device
 // type is taken from the dutlist, a sequence is chosen from the control file,
-// and the unit's set-up, which is not built yet, fails honestly as a system
-// error; the interrupt menu then backs up to the sequence choice and leaves.
+// and the unit's set-up begins with its instructions; the interrupt key there
+// brings the interrupt menu, which backs up to the sequence choice and leaves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,15 +59,12 @@ TEST(TerminalSequence, ChooseASequenceMeetTheUnitSetUpBackUpAndLeave) {
     EXPECT_TRUE(has(menu, "1.CAL")) << menu;
     EXPECT_TRUE(has(menu, "2.PV")) << menu;
 
-    // CAL: the unit's set-up says that it is not built.
+    // CAL: the unit's set-up shows the sequence's instructions first.
     term.text("1");
     term.key("Enter");
-    ASSERT_TRUE(term.wait_text("MOSK SYSTEM ERROR")) << term.screen();
-    std::string box = term.screen();
-    EXPECT_TRUE(has(box, "NOT BUILT YET")) << box;
-    EXPECT_TRUE(has(box, "SETUP_DUT")) << box;
-    EXPECT_TRUE(has(box, "SEQUENCE : CAL")) << box;
-    term.key("Enter");
+    ASSERT_TRUE(term.wait_text("20 minutes before a calibration.")) << term.screen();
+    EXPECT_TRUE(has(term.screen(), "SEQUENCE : CAL")) << term.screen();
+    term.key("F2");
     ASSERT_TRUE(term.wait_text("THESE ARE THE INTERRUPT SELECTIONS:")) << term.screen();
 
     // BACK UP <ONE MENU>: the device state takes its only device again and
@@ -76,12 +73,12 @@ TEST(TerminalSequence, ChooseASequenceMeetTheUnitSetUpBackUpAndLeave) {
     term.key("Enter");
     ASSERT_TRUE(term.wait_for(sequence_menu)) << term.screen();
 
-    // PV meets the same failure; LEAVE ends the program with status 0.
+    // PV has its own instructions; LEAVE ends the program with status 0.
     term.text("2");
     term.key("Enter");
-    ASSERT_TRUE(term.wait_text("MOSK SYSTEM ERROR")) << term.screen();
+    ASSERT_TRUE(term.wait_text("20 minutes before a verification.")) << term.screen();
     EXPECT_TRUE(has(term.screen(), "SEQUENCE : PV")) << term.screen();
-    term.key("Enter");
+    term.key("F2");
     ASSERT_TRUE(term.wait_text("THESE ARE THE INTERRUPT SELECTIONS:")) << term.screen();
     term.text("4");
     term.key("Enter");

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "sim/instruments/reading_text.h"
+#include "sim/instruments/status_bits.h"
 #include "sim/instruments/meter.h"
 #include "sim/instruments/models.h"
 
@@ -60,13 +61,12 @@ constexpr MeterRange kOhms[] = {
     {1e8, 1.2, 5e-3, 200, 40, 100, 5e-7},       {1e9, 1.2, 5e-2, 2000, 400, 1000, 5e-7},
 };
 
-class Hp3456a final : public Twin {
+class Hp3456a final : public BitStatusTwin {
 public:
-    explicit Hp3456a(const TwinSetup& s) : Twin(s), meter_(*this, "IN") { home(); }
+    explicit Hp3456a(const TwinSetup& s) : BitStatusTwin(s, kReady), meter_(*this, "IN") { home(); }
 
     void on_message(std::string_view text) override {
-        std::string m;
-        for (char c : text) m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string m = program_codes(text);
         size_t i = 0;
         while (i < m.size()) {
             if (!code(m, i)) {
@@ -80,39 +80,18 @@ public:
         if (trig_ != 4) trigger();
     }
 
-    // Error and over range are reported once: the poll that reads them
-    // clears them. Data ready stays until the reading is read.
-    void on_polled(uint8_t) override {
-        status_ &= static_cast<uint8_t>(~(kError | kOverload));
-        publish();
-    }
-
     void on_timer() override {
         const double aperture = plc_ / 60.0;
         Meter::Reading r = meter_.measure(aperture);
-        if (r.overload) {
-            status_ |= kOverload;
-            text_ = "+1.999999E+9\r\n";
-        } else {
-            status_ &= static_cast<uint8_t>(~kOverload);
-            text_ = sci_text(r.value, meter_.range_spec().resolution) + "\r\n";
-        }
-        flag(kReady);
-        if (talking()) on_talk();  // a read already waits for it
+        if (r.overload) flag(kOverload);
+        reading_done((r.overload ? std::string("+1.999999E+9") : sci_text(r.value, meter_.range_spec().resolution)) +
+                     "\r\n");
         if (trig_ == 1) start_reading();  // internal trigger: the next reading follows
     }
 
-    void on_talk() override {
-        if (!(status_ & kReady) || text_.empty()) return;
-        reply(text_);
-        status_ &= static_cast<uint8_t>(~kReady);
-        publish();
-    }
-
     void on_clear() override {
-        status_ = 0;
+        clear_bits(0xFF);
         wake_at(-1);
-        publish();
     }
 
 private:
@@ -123,8 +102,8 @@ private:
         trig_ = 1;
         autozero_ = true;
         plc_ = 10;
-        mask_ = 0;
-        status_ = 0;
+        set_mask(0);
+        clear_bits(0xFF);
         select();
         start_reading();
     }
@@ -162,10 +141,8 @@ private:
             size_t j = i + 2;
             const std::string d = digits(j);
             if (d.size() != 3 || d.find_first_of("89") != std::string::npos) return false;
-            mask_ = static_cast<uint8_t>(std::stoi(d, nullptr, 8));
+            set_mask(static_cast<uint8_t>(std::stoi(d, nullptr, 8)));
             i = j;
-            publish();
-            if (status_ & mask_) request_service();
             return true;
         }
         if (two("SO") || two("FL") || two("RS")) return flag_code(m, i, 2, 1);
@@ -248,9 +225,7 @@ private:
 
     // A trigger starts a new reading: the one before it is no longer ready.
     void trigger() {
-        status_ &= static_cast<uint8_t>(~kReady);
-        text_.clear();
-        publish();
+        reading_begins();
         start_reading();
     }
 
@@ -258,29 +233,13 @@ private:
         if (!valid_) return;
         // The aperture, then as long again for the auto-zero reading.
         const double t = plc_ / 60.0 * (autozero_ ? 2 : 1) + 0.005;
-        wake_at(now_us() + static_cast<int64_t>(t * 1e6));
-    }
-
-    // A condition comes true: a service request when the mask holds it.
-    void flag(uint8_t bit) {
-        status_ |= bit;
-        set_status(status_);
-        if (bit & mask_) request_service();
-    }
-
-    // The status byte changed otherwise; a request whose every reason is
-    // gone is withdrawn.
-    void publish() {
-        set_status(status_);
-        if (!(status_ & mask_)) withdraw_service();
+        work_for(t);
     }
 
     Meter meter_;
     int shift_ = 0, func_ = 1, range_code_ = 1, trig_ = 1;
     bool autozero_ = true, valid_ = true;
     double plc_ = 10;
-    uint8_t mask_ = 0, status_ = 0;
-    std::string text_;
 };
 
 }  // namespace

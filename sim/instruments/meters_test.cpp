@@ -118,3 +118,78 @@ TEST_F(MeterBench, Hp3456aWaitsForItsTriggerInExternalMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// One meter reading 5 V on a 20 V-class range in its own language, then
+// refusing what it would refuse.
+struct Language {
+    const char* driver;
+    std::vector<const char*> setup;  // selects DCV on a range that holds 5 V
+    const char* take;                // starts a reading
+    int ready;                       // the status bit (or KOV status) of a reading that waits
+    bool kov;                        // status is a whole code, not bits
+    double tolerance;                // accuracy on that range at 5 V, with noise
+    const char* over;                // a message that reads 5 V over range
+    int over_status;
+    const char* refused;             // a message it refuses
+    int refused_status;
+};
+
+TEST_F(MeterBench, EveryMeterSpeaksItsOwnLanguage) {
+    const Language cases[] = {
+        {"hp3478a", {"H1", "F1R1", "M11"}, "T3", 0x01, false, 5 * 7e-5 + 2e-4 + 1e-4, "R0T3", -1, "F7", 0x04},
+        {"fl8840a", {"*", "F1R3"}, "N16P1?", 0x10, false, 5 * 8e-5 + 2e-4 + 1e-4, "R2?", 0x01, "F9", 0x20},
+        {"fl8842a", {"*", "F1R3"}, "N16P1?", 0x10, false, 5 * 4e-5 + 2e-4 + 1e-4, "R2?", 0x01, "R7", 0x20},
+        {"dm7210", {"INIT", "DCV 10"}, "OPC ON;SEND", 66, true, 5 * 3e-4 + 2e-3 + 1e-3, "DCV 0.1;SEND", 102, "DCV 2000", 98},
+        {"dm7310", {"INIT", "FUNC DCV;RANGE 3"}, "OPC ON;SEND", 66, true, 5 * 4e-5 + 2e-4 + 1e-4, "RANGE 2;SEND", 102, "RANGE 9", 98},
+        {"dm3780", {"INIT", "DCV 10"}, "RQS ON; OPC ON; DMMS?", 66, true, 5 * 2.5e-3 + 1e-2 + 5e-3, "DCV 0.1;DMMS?", 102, "HIOHMS 100", 98},
+    };
+    for (const Language& c : cases) {
+        SCOPED_TRACE(c.driver);
+        twin.reset();
+        meter(c.driver);
+        source(5.0);
+        for (const char* m : c.setup) ASSERT_TRUE(probe.write(22, m));
+        probe.write(22, c.take);
+        const int stb = c.kov ? probe.wait_status(22, 0xFF) : probe.wait_status(22, static_cast<uint8_t>(c.ready));
+        if (c.kov) EXPECT_EQ(stb, c.ready); else EXPECT_EQ(stb & c.ready, c.ready);
+        const double v = number(probe.read(22));
+        EXPECT_NEAR(v, 5.0, c.tolerance);
+        EXPECT_NE(v, 5.0);
+
+        probe.write(22, c.over);
+        if (c.over_status < 0) {
+            // The 3478A shows over range in its reading.
+            probe.wait_status(22, 0x01);
+            EXPECT_EQ(number(probe.read(22)), 9.99999e9);
+        } else {
+            const int o = probe.wait_status(22, c.kov ? 0xFF : static_cast<uint8_t>(c.over_status));
+            if (c.kov) EXPECT_EQ(o, c.over_status); else EXPECT_EQ(o & c.over_status, c.over_status);
+        }
+        while (probe.poll(22) > 0 && c.kov) {
+        }
+        probe.write(22, c.refused);
+        const int r = probe.poll(22);
+        if (c.kov) EXPECT_EQ(r, c.refused_status); else EXPECT_EQ(r & c.refused_status, c.refused_status);
+    }
+}
+
+TEST_F(MeterBench, KovMetersAnswerTheirSettingQueries) {
+    meter("dm7310");
+    probe.write(22, "FUNC OHMS;RANGE 2");
+    EXPECT_EQ(*probe.query(22, "SET?"), "FUNC OHMS;RANGE 2\r\n");
+    EXPECT_EQ(*probe.query(22, "func?;range?"), "FUNC OHMS;RANGE 2\r\n");
+    probe.write(22, "RANGE 0");
+    EXPECT_EQ(*probe.query(22, "range?"), "RANGE 0\r\n");
+    twin.reset();
+    meter("dm7210");
+    probe.write(22, "ACV");
+    EXPECT_EQ(*probe.query(22, "FUNCT?"), "FUNCT ACV\r\n");
+    twin.reset();
+    meter("fl8840a");
+    probe.write(22, "F3R2");
+    EXPECT_EQ(*probe.query(22, "G0"), "3200\r\n");
+}
+
+}  // namespace

@@ -16,7 +16,9 @@ struct TwinEntry {
 // Every inventory driver name the simulated station has an instrument for.
 // The Fluke 8842A answers in the 8840A's language (one driver serves both).
 constexpr TwinEntry kTwins[] = {
-    {"hp3456a", make_hp3456a}, {"ps7210", make_ps7210},   {"ps7204", make_ps7204},
+    {"hp3456a", make_hp3456a}, {"hp3478a", make_hp3478a}, {"fl8840a", make_fl8840a},
+    {"fl8842a", make_fl8842a}, {"dm7210", make_dm7210},   {"dm7310", make_dm7310},
+    {"dm3780", make_dm3780},   {"ps7210", make_ps7210},   {"ps7204", make_ps7204},
     {"dp4400", make_dp4400},   {"si7220", make_si7220},   {"rx3100", make_rx3100},
     {"msx6150", make_msx6150}, {"mi7210", make_mi7210},
 };

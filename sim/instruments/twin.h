@@ -69,6 +69,11 @@ public:
         return false;
     }
 
+    // Asks for on_timer after `seconds` of work, stretched by a slow
+    // instrument's delay (the bench file's "slow" fault): a slow meter's
+    // reading comes that much later, not only its reply.
+    void work_for(double seconds) { wake_at(now_us() + static_cast<int64_t>(seconds * 1e6) + faults.reply_delay_us); }
+
     // Draws of this twin (reproducible from its seed).
     double random_gauss(double sigma) { return random_.gauss(sigma); }
     double random_within(double half) { return random_.within(half); }

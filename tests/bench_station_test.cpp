@@ -1,0 +1,206 @@
+// The station's own instrument layer and router against the simulated bench
+// built from the shipped station files: what the procedures ask for arrives
+// where the wiring says, within the instruments' accuracy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "config/config.h"
+#include "config/r_config.h"
+#include "executive/os_err.h"
+#include "instruments/classes.h"
+#include "instruments/os_route.h"
+#include "platform/key_watch.h"
+#include "sim/bench/bench.h"
+#include "sim/bench/operator.h"
+#include "tests/bus_fixture.h"
+
+namespace {
+
+class StationBench : public mosk_test::BusScenario {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(drives.host("KOVMOSK/FILES/r_config"))) station_files();
+        std::filesystem::create_directories(drives.root() / "sim");
+        sim::install_station_bench();
+        sim::build_station_bench(station());
+        bench = sim::station_bench();
+        ASSERT_NE(bench, nullptr);
+        ASSERT_EQ(read_r_config(), 0) << last_error();
+        router_forget();
+        // The layer as after init_instr, without the reset of every
+        // instrument (the generators' drivers are not all there yet).
+        ASSERT_EQ(load_inventory(), 0) << last_error();
+        set_instr_layer_started(true);
+        ASSERT_GE(gpib_online(-1), 0);
+        clear_error();
+    }
+    void TearDown() override {
+        free_r_config();
+        plat::set_key_watch(nullptr);
+    }
+
+    sim::SignalNet& net() { return bench->net(); }
+    sim::SignalNet::Terminal term(const char* name) {
+        const auto t = net().find(name);
+        EXPECT_NE(t, sim::SignalNet::kNone) << name;
+        return t;
+    }
+    double dmm() {
+        double v = 0;
+        EXPECT_EQ(Dm("MODE DCV;RANGE AUTO;SEND", &v, 1), 0) << last_error();
+        return v;
+    }
+
+    sim::Bench* bench = nullptr;
+};
+
+// Closing PS_OUT:CH1 and setting the supply puts that voltage on the DUT's
+// input and, with the meter on the same input, on the multimeter; opening
+// it takes it away.
+TEST_F(StationBench, ASupplyRoutedToTheDutReachesItsInputAndTheMultimeter) {
+    const auto ch1 = term("DUT.CH1");
+    // The DUT's input at 1 MOhm, as after *RST.
+    net().set_load(ch1, 1e6, 11e-12);
+    for (double volts : {5.0, -0.75, 12.5}) {
+        SCOPED_TRACE(volts);
+        ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
+        char cmd[40];
+        std::snprintf(cmd, sizeof cmd, "VOLT %g", volts);
+        ASSERT_EQ(Ps(cmd, 1), 0) << last_error();
+        // DP4400 +/-(15 ppm + 3 uV) and the HP 3456A's +/-(20 ppm + 2 counts),
+        // on the 10 V or 100 V range.
+        const double counts = std::fabs(volts) > 12 ? 2e-4 : 2e-5;
+        const double meter = dmm();
+        EXPECT_NEAR(meter, volts, std::fabs(volts) * 35e-6 + 3e-6 + counts * 1.5);
+        EXPECT_NEAR(net().dc_at(ch1), volts, std::fabs(volts) * 15e-6 + 5e-6);
+
+        ASSERT_EQ(Route("OPEN PS_OUT:CH1"), 0) << last_error();
+        EXPECT_TRUE(net().signal_at(ch1).empty());
+        EXPECT_NEAR(dmm(), 0.0, 1e-5);
+        ASSERT_EQ(Route("OPEN DMM_IN:CH1"), 0) << last_error();
+    }
+}
+
+// In 50 Ohm the DUT sees the tee's voltage less the drop across its input
+// contact; the meter on the tee reads the tee.
+TEST_F(StationBench, TheTeedMultimeterReadsTheDropAcrossTheInputContact) {
+    const auto ch1 = term("DUT.CH1");
+    net().set_load(ch1, 50.0, 11e-12);
+    ASSERT_EQ(Route("CLOSE PS_OUT:CH1_WDM"), 0) << last_error();
+    ASSERT_EQ(Ps("AMP 0.02", 1), 0) << last_error();  // 20 mA into 50 Ohm: about 1 V
+    const double at_dut = net().dc_at(ch1);
+    EXPECT_NEAR(at_dut, 1.0, 1e-3);
+    const double drop = 0.02 * bench->wiring().cable_resistance(1);
+    EXPECT_NEAR(dmm() - at_dut, drop, 3e-5);
+}
+
+// A path made by the operator: the router's CONNECT message, acknowledged
+// with Return, plugs the cable on the bench; the REMOVE message pulls it.
+TEST_F(StationBench, TheOperatorPlugsWhatTheRouterAsksFor) {
+    const auto ch1 = term("DUT.CH1");
+    const auto sg253 = term("Sg3.OUT");
+    ASSERT_EQ(Route("CLOSE SG253:CH1"), 0) << last_error();
+    EXPECT_TRUE(saw("USING 50 OHM BNC CABLE W1"));
+    EXPECT_TRUE(net().joined(sg253, ch1));
+    ASSERT_EQ(Route("OPEN SG253:CH1"), 0) << last_error();
+    EXPECT_TRUE(saw("REMOVE 50 OHM BNC CABLE W1"));
+    EXPECT_FALSE(net().joined(sg253, ch1));
+    EXPECT_EQ(bench->bench_operator().log(),
+              (std::vector<std::string>{"plugged 50 OHM BNC CABLE W1", "pulled 50 OHM BNC CABLE W1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Faults the bench file gives an instrument end in the driver's own message
+// within the driver's time limit.
+class BenchFaults : public StationBench {
+protected:
+    void SetUp() override {}
+    // Builds the bench with `bench_toml` in MOSKSIM.
+    void build(const std::string& bench_toml) {
+        std::filesystem::create_directories(drives.root() / "sim");
+        std::ofstream(drives.root() / "sim" / "bench.toml") << bench_toml;
+        StationBench::SetUp();
+    }
+    double seconds_since(int64_t t0) { return static_cast<double>(plat::clock_us() - t0) / 1e6; }
+};
+
+TEST_F(BenchFaults, EachEndsInTheDriversOwnMessageInTime) {
+    struct Case {
+        const char* what;
+        const char* bench_toml;
+        std::function<int16_t()> act;
+        const char* message;
+        double limit_s;  // the driver's time limit and the bus's (1 s here)
+    };
+    double v = 0;
+    auto reading = [&v] { return Dm("MODE DCV;RANGE 10 DCV;SEND", &v, 1); };
+    const Case cases[] = {
+        {"a multimeter off the bus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
+         "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
+        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
+        {"a slow multimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
+         "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
+        {"a multimeter answering garbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
+         "DRIVER ERROR-> Dm REPLY <", 1.5},
+        {"a supply off the bus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 1.5},
+        {"the overload supply mute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 2.5},
+        {"the relay scanner off the bus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
+         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.bench_toml);
+        const int64_t t0 = plat::clock_us();
+        EXPECT_EQ(c.act(), -1);
+        EXPECT_EQ(last_error().substr(0, std::string(c.message).size()), c.message);
+        EXPECT_LE(seconds_since(t0), c.limit_s);
+        TearDown();
+    }
+}
+
+// A relay that does not close cannot be seen by the relay driver: the path
+// delivers nothing, and the measurement through it reads what is there.
+TEST_F(BenchFaults, ARelayThatDoesNotCloseLeavesTheInputWithNothing) {
+    build("[instruments.Rt1]\nstuck_open = [101]\n");
+    const auto ch1 = term("DUT.CH1");
+    ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
+    ASSERT_EQ(Ps("VOLT 5", 1), 0) << last_error();
+    EXPECT_TRUE(net().signal_at(ch1).empty());
+    EXPECT_NEAR(dmm(), 0.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// A supply that is not on the bus: the manual supply driver tells the
+// operator what to set, the operator sets it on the bench.
+class ManualSupplyBench : public StationBench {
+protected:
+    void SetUp() override {
+        station_files();
+        g_config(block("Dm", "hp3456a", 1, 22) + block("*Ps", "hp6216a", 3, 0) + block("Dut", "vdx540", 1, 1));
+        StationBench::SetUp();
+    }
+};
+
+TEST_F(ManualSupplyBench, TheOperatorSetsWhatTheManualSupplyDriverShows) {
+    const auto out = term("Ps3.OUT");
+    net().set_load(out, 1e6);
+    ASSERT_EQ(Ps("VOLTS 5;OUT ON", 3), 0) << last_error();
+    EXPECT_TRUE(saw("SET: hp6216a (PS unit 3) VOLTAGE Control to 5.00000 V"));
+    EXPECT_NEAR(net().dc_at(out), 5.0, 5.0 * 2e-3 + 5e-3);
+    ASSERT_EQ(Ps("RESET", 3), 0) << last_error();
+    EXPECT_EQ(net().dc_at(out), 0.0);
+}
+
+}  // namespace
