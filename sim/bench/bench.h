@@ -26,6 +26,7 @@
 #include "sim/bench/station_files.h"
 #include "sim/bench/wiring.h"
 #include "sim/device.h"
+#include "sim/trace.h"
 #include "sim/instruments/twin.h"
 
 namespace sim {
@@ -55,6 +56,9 @@ public:
     // Inventory entries the bench has no model for (shown in the trace).
     const std::vector<std::string>& missing() const { return missing_; }
 
+    // A line in the bus trace, when one is written ("bench: ...").
+    void note(const std::string& line);
+
     // The DUT's power switch: the DUT hands the bench what to do when the
     // operator switches it; the operator switches it.
     void on_dut_power(std::function<void(bool on)> switch_to);
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<Operator> operator_;
     std::function<void(bool)> dut_power_;
     std::vector<std::string> missing_;
+    Trace* trace_ = nullptr;
 };
 
 // The labels of r_config that name instruments of this inventory
