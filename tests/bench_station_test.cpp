@@ -23,7 +23,7 @@ namespace {
 class StationBench : public mosk_test::BusScenario {
 protected:
     void SetUp() override {
-        station_files();
+        if (!std::filesystem::exists(drives.host("KOVMOSK/FILES/r_config"))) station_files();
         std::filesystem::create_directories(drives.root() / "sim");
         sim::install_station_bench();
         sim::build_station_bench(station());
@@ -176,6 +176,31 @@ TEST_F(BenchFaults, ARelayThatDoesNotCloseLeavesTheInputWithNothing) {
     ASSERT_EQ(Ps("VOLT 5", 1), 0) << last_error();
     EXPECT_TRUE(net().signal_at(ch1).empty());
     EXPECT_NEAR(dmm(), 0.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// A supply that is not on the bus: the manual supply driver tells the
+// operator what to set, the operator sets it on the bench.
+class ManualSupplyBench : public StationBench {
+protected:
+    void SetUp() override {
+        station_files();
+        g_config(block("Dm", "hp3456a", 1, 22) + block("*Ps", "hp6216a", 3, 0) + block("Dut", "vdx540", 1, 1));
+        StationBench::SetUp();
+    }
+};
+
+TEST_F(ManualSupplyBench, TheOperatorSetsWhatTheManualSupplyDriverShows) {
+    const auto out = term("Ps3.OUT");
+    net().set_load(out, 1e6);
+    ASSERT_EQ(Ps("VOLTS 5;OUT ON", 3), 0) << last_error();
+    EXPECT_TRUE(saw("SET: hp6216a (PS unit 3) VOLTAGE Control to 5.00000 V"));
+    EXPECT_NEAR(net().dc_at(out), 5.0, 5.0 * 2e-3 + 5e-3);
+    ASSERT_EQ(Ps("RESET", 3), 0) << last_error();
+    EXPECT_EQ(net().dc_at(out), 0.0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/key_watch.h"
 #include "sim/bench/operator.h"
+#include "sim/instruments/models.h"
 #include "sim/station.h"
 #include "sim/vdx540/attach.h"
 
@@ -56,6 +57,22 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
         const std::string label = e.cls + std::to_string(e.unit);
+        if (e.manual && e.cls == "Ps") {
+            // A supply the operator sets by hand: its controls are
+            // "Ps<unit> OUTPUT", "... VOLTAGE", "... CURRENT".
+            TwinSetup s;
+            s.cls = e.cls;
+            s.unit = e.unit;
+            s.net = &net_;
+            s.seed = mix(options.seed, label);
+            twins_.push_back(make_manual_supply(s));
+            Twin* t = twins_.back().get();
+            for (const char* control : {"OUTPUT", "VOLTAGE", "CURRENT"}) {
+                const std::string c = control;
+                wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_control(*t, c, v); });
+            }
+            continue;
+        }
         if (e.cls == "Dut" || e.manual) continue;
         Board* board = st.board(e.board());
         TwinSetup s;
@@ -90,10 +107,13 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
             secondary = e.secondary;
             break;
         }
-        dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary);
+        dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary, &net_);
         on_dut_power([this](bool on) {
             if (on) dut_->power_on(); else dut_->power_off();
         });
+        // The DUT's own switches, set by the operator.
+        wiring_->on_control("DUT NV RAM switch", [this](const std::string& v) { dut_->set_nvram_switch(v == "PROTECTED"); });
+        wiring_->on_control("DUT mode switch", [this](const std::string& v) { dut_->set_mode_switch(v == "SERVICE"); });
     }
     operator_ = std::make_unique<Operator>(*this);
     for (const std::string& m : missing_) note("no simulated instrument for " + m);

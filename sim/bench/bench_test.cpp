@@ -51,7 +51,7 @@ std::vector<sim::StationInstrument> inventory() {
     return {
         {"Dut", "vdx540", 1, 1, -1, false}, {"Dm", "hp3456a", 1, 22, -1, false},
         {"Ps", "dp4400", 1, 5, -1, false},    {"Rt", "si7220", 1, 7, -1, false},
-        {"Sg", "sg253", 3, 0, -1, true},
+        {"Sg", "sg253", 3, 0, -1, true},      {"Ps", "hp6216a", 3, 0, -1, true},
     };
 }
 
@@ -150,6 +150,26 @@ TEST_F(BenchRig, TheOperatorCarriesOutAcknowledgedInstructions) {
     EXPECT_EQ(bench->wiring().controls().at("PULSE GENERATOR FUNCTION control"), "SQUARE");
     EXPECT_EQ(bench->wiring().controls().at("COUPLING switch"), "ac");
     EXPECT_EQ(op.log().size(), 4u);
+}
+
+TEST_F(BenchRig, TheOperatorSetsSuppliesAndSwitchesByHand) {
+    sim::Operator& op = bench->bench_operator();
+    const auto ps3 = bench->net().find("Ps3.OUT");
+    ASSERT_NE(ps3, sim::SignalNet::kNone);
+    bench->net().set_load(ps3, 1e6);
+    op.look_at({"SET: hp6216a (PS unit 3) VOLTAGE Control to 5.00000 V"}, plat::keys::RETURN);
+    EXPECT_EQ(bench->net().dc_at(ps3), 0.0);  // its output is still off
+    op.look_at({"SET: hp6216a (PS unit 3) OUTPUT Control to ON"}, plat::keys::RETURN);
+    EXPECT_NEAR(bench->net().dc_at(ps3), 5.0, 5.0 * 2e-3 + 5e-3);
+    op.look_at({"SET: hp6216a (PS unit 3) VOLTAGE Control to -250.000 mV"}, plat::keys::RETURN);
+    EXPECT_NEAR(bench->net().dc_at(ps3), -0.25, 0.25 * 2e-3 + 5e-3);
+    op.look_at({"SET: hp6216a (PS unit 3) OUTPUT Control to OFF or 0.0 Volt"}, plat::keys::RETURN);
+    EXPECT_EQ(bench->net().dc_at(ps3), 0.0);
+
+    op.look_at({"CHANGE NV RAM Switch to UNPROTECTED Mode, before continuing."}, plat::keys::RETURN);
+    EXPECT_EQ(bench->wiring().controls().at("DUT NV RAM switch"), "UNPROTECTED");
+    op.look_at({"CHANGE NV RAM Switch to PROTECTED Mode, before continuing."}, 'y');
+    EXPECT_EQ(bench->wiring().controls().at("DUT NV RAM switch"), "UNPROTECTED");  // not acknowledged
 }
 
 TEST_F(BenchRig, TheOperatorCyclesTheDutsPowerOncePerShowing) {

@@ -99,6 +99,7 @@ void Operator::look(int key) {
 void Operator::look_at(const Screen& screen, int key) {
     power_cycle(screen);
     router_messages(screen, key);
+    switches_and_supplies(screen, key);
     for (const Reader& r : readers_) r(screen, key);
 }
 
@@ -112,6 +113,45 @@ void Operator::router_messages(const Screen& s, int key) {
             note(in.what);
         }
     }
+}
+
+void Operator::switches_and_supplies(const Screen& s, int key) {
+    if (key != plat::keys::RETURN) return;
+    for (const std::string& row : s) {
+        std::string setting;
+        if (row == "CHANGE NV RAM Switch to UNPROTECTED Mode, before continuing.") {
+            bench_.wiring().set_control("DUT NV RAM switch", "UNPROTECTED");
+            note("set the DUT's NV RAM switch to UNPROTECTED");
+        } else if (row == "CHANGE NV RAM Switch to PROTECTED Mode, before continuing.") {
+            bench_.wiring().set_control("DUT NV RAM switch", "PROTECTED");
+            note("set the DUT's NV RAM switch to PROTECTED");
+        } else if (row.find("INCORRECT SCOPE MODE, CHECK MODE SWITCH") != std::string::npos) {
+            bench_.wiring().set_control("DUT mode switch", "NORMAL");
+            note("set the DUT's mode switch to NORMAL");
+        } else {
+            manual_supply(row);
+        }
+    }
+}
+
+// "SET: <driver> (PS unit <n>) <OUTPUT|VOLTAGE|CURRENT> Control to <setting>",
+// as the manual supply driver words it; RESET asks for "OFF or 0.0 Volt".
+bool Operator::manual_supply(const std::string& row) {
+    static const std::string kUnit = " (PS unit ";
+    static const std::string kTo = " Control to ";
+    if (row.rfind("SET: ", 0) != 0) return false;
+    const size_t u = row.find(kUnit);
+    const size_t to = row.find(kTo);
+    if (u == std::string::npos || to == std::string::npos || to < u) return false;
+    const size_t close = row.find(") ", u);
+    if (close == std::string::npos || close > to) return false;
+    const std::string unit = row.substr(u + kUnit.size(), close - u - kUnit.size());
+    const std::string control = row.substr(close + 2, to - close - 2);
+    std::string setting = row.substr(to + kTo.size());
+    if (control == "OUTPUT" && setting.rfind("OFF", 0) == 0) setting = "OFF";
+    bench_.wiring().set_control("Ps" + unit + " " + control, setting);
+    note("set supply Ps" + unit + " " + control + " to " + setting);
+    return true;
 }
 
 void Operator::power_cycle(const Screen& s) {

@@ -6,6 +6,11 @@
 // instruction makes it act --
 //   - a router message of r_config: CONNECT ... TO ... [USING ...] plugs that
 //     cable, REMOVE ... pulls it, "Set the <control> to ..." sets the control;
+//   - "CHANGE NV RAM Switch to (UN)PROTECTED Mode" moves the DUT's switch;
+//     "INCORRECT SCOPE MODE, CHECK MODE SWITCH" puts its mode switch to
+//     normal;
+//   - "SET: <supply> (PS unit n) OUTPUT|VOLTAGE|CURRENT Control to ..." sets
+//     a supply that is not on the bus;
 //   - "CYCLE DUT POWER" switches the DUT off and on again (no key is asked
 //     for: it acts as soon as it sees the message, once per showing).
 // The same operator serves a person at a real terminal: the person reads
@@ -58,6 +63,8 @@ private:
     };
     void router_messages(const Screen& s, int key);
     void power_cycle(const Screen& s);
+    void switches_and_supplies(const Screen& s, int key);
+    bool manual_supply(const std::string& row);
 
     Bench& bench_;
     std::vector<Instruction> instructions_;

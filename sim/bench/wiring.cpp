@@ -135,14 +135,18 @@ bool Wiring::make_connection(int number) {
     if (!c) return false;
     made_connections_.insert(number);
     if (c->type == 'M') {
-        controls_[c->description] = c->setting;
-        auto [lo, hi] = listeners_.equal_range(c->description);
-        for (auto it = lo; it != hi; ++it) it->second(c->setting);
+        set_control(c->description, c->setting);
         return true;
     }
     auto it = cables_.find(number);
     if (it != cables_.end()) set_fixture(it->second, true);
     return true;
+}
+
+void Wiring::set_control(const std::string& name, const std::string& setting) {
+    controls_[name] = setting;
+    auto [lo, hi] = listeners_.equal_range(name);
+    for (auto it = lo; it != hi; ++it) it->second(setting);
 }
 
 bool Wiring::break_connection(int number) {

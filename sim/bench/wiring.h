@@ -54,6 +54,9 @@ public:
     // control" -> "2.0Vpp"); the last setting of every control is kept.
     void on_control(const std::string& name, std::function<void(const std::string& setting)> listener);
     const std::map<std::string, std::string>& controls() const { return controls_; }
+    // Sets a control by its name (the operator following an instruction
+    // that is not a router connection).
+    void set_control(const std::string& name, const std::string& setting);
 
     const RouterWiring& config() const { return config_; }
     const std::vector<std::string>& unplaced() const { return unplaced_; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sim/instruments/twin.h"
 
@@ -20,6 +21,11 @@ std::unique_ptr<Twin> make_dm3780(const TwinSetup& s);
 std::unique_ptr<Twin> make_ps7210(const TwinSetup& s);
 std::unique_ptr<Twin> make_ps7204(const TwinSetup& s);
 std::unique_ptr<Twin> make_dp4400(const TwinSetup& s);
+// A supply set by hand (not on the bus), and how the operator sets one of
+// its controls ("OUTPUT", "VOLTAGE", "CURRENT"); false for a control or a
+// setting it does not have.
+std::unique_ptr<Twin> make_manual_supply(const TwinSetup& s);
+bool set_manual_control(Twin& t, const std::string& control, const std::string& setting);
 // Relay units
 std::unique_ptr<Twin> make_si7220(const TwinSetup& s);
 std::unique_ptr<Twin> make_rx3100(const TwinSetup& s);
