@@ -25,7 +25,7 @@ protected:
     }
     ~DutChannelOnTheUnit() override { dut_channel_reset_all(); }
     sim::Vdx540& place(int primary, int secondary = -1) {
-        dut_ = std::make_unique<sim::Vdx540>(primary, sim::unit_preset("default", 1), dir_.path(), secondary);
+        dut_ = std::make_unique<sim::Vdx540>(primary, sim::unit_preset("default", 1), dir_.path(), nullptr, secondary);
         board1().bus().attach(*dut_);
         return *dut_;
     }

@@ -107,7 +107,7 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
             secondary = e.secondary;
             break;
         }
-        dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary);
+        dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary, &net_);
         on_dut_power([this](bool on) {
             if (on) dut_->power_on(); else dut_->power_off();
         });

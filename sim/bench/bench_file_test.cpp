@@ -148,3 +148,20 @@ TEST(BenchFile, StationStartRefusesADamagedFileAndWritesTheTruth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's example of the unit's table is a bench file the station takes.
+TEST(BenchFile, ReadmeExampleIsAcceptedAsWritten) {
+    std::ifstream in(std::string(MOSK_SOURCE_DIR) + "/README.md");
+    const std::string readme(std::istreambuf_iterator<char>(in), {});
+    const size_t at = readme.find("```toml\n[unit]");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = readme.find("```", at + 7);
+    const std::string text = readme.substr(at + 8, end - at - 8);
+    const sim::UnitSpec u = sim::read_bench_text(text, "README.md").unit;
+    EXPECT_EQ(u.preset, "detuned");
+    EXPECT_EQ(u.truth.get("lf_alpha", 2), 0.18);
+}
+
+}  // namespace

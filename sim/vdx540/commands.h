@@ -10,6 +10,8 @@
 
 #include "sim/vdx540/nvram.h"
 #include "sim/vdx540/parser.h"
+#include "sim/vdx540/record.h"
+#include "sim/vdx540/settings.h"
 
 namespace sim {
 
@@ -86,7 +88,101 @@ struct CommandSet {
     static void save_setup(Vdx540& d, Call& c);
     static void clearmenu(Vdx540& d, Call& c);
 
+    // The vertical system, the reference and the temperature (commands_vertical.cpp).
+    static void ch_volts(Vdx540& d, Call& c);
+    static void ch_volts_q(Vdx540& d, Call& c);
+    static void ch_position(Vdx540& d, Call& c);
+    static void ch_position_q(Vdx540& d, Call& c);
+    static void ch_offset(Vdx540& d, Call& c);
+    static void ch_offset_q(Vdx540& d, Call& c);
+    static void ch_coupling(Vdx540& d, Call& c);
+    static void ch_coupling_q(Vdx540& d, Call& c);
+    static void ch_impedance(Vdx540& d, Call& c);
+    static void ch_impedance_q(Vdx540& d, Call& c);
+    static void ch_bandwidth(Vdx540& d, Call& c);
+    static void ch_bandwidth_q(Vdx540& d, Call& c);
+    static void ch_noisygain(Vdx540& d, Call& c);
+    static void ch_noisygain_q(Vdx540& d, Call& c);
+    static void refselect(Vdx540& d, Call& c);
+    static void refselect_q(Vdx540& d, Call& c);
+    static void temperature_q(Vdx540& d, Call& c);
+    static void zoom_state(Vdx540& d, Call& c);
+    static void zoom_state_q(Vdx540& d, Call& c);
+    static void zoom_vertical(Vdx540& d, Call& c);
+    static void zoom_vertical_q(Vdx540& d, Call& c);
+
+    // Time base, acquisition and trigger (commands_acquire.cpp).
+    static void hor_scale(Vdx540& d, Call& c);
+    static void hor_scale_q(Vdx540& d, Call& c);
+    static void hor_delay_scale(Vdx540& d, Call& c);
+    static void hor_delay_scale_q(Vdx540& d, Call& c);
+    static void hor_mode(Vdx540& d, Call& c);
+    static void hor_mode_q(Vdx540& d, Call& c);
+    static void hor_recordlength(Vdx540& d, Call& c);
+    static void hor_recordlength_q(Vdx540& d, Call& c);
+    static void hor_trigger_position(Vdx540& d, Call& c);
+    static void hor_trigger_position_q(Vdx540& d, Call& c);
+    static void acq_mode(Vdx540& d, Call& c);
+    static void acq_mode_q(Vdx540& d, Call& c);
+    static void acq_numavg(Vdx540& d, Call& c);
+    static void acq_numavg_q(Vdx540& d, Call& c);
+    static void acq_numenv(Vdx540& d, Call& c);
+    static void acq_numenv_q(Vdx540& d, Call& c);
+    static void acq_stopafter(Vdx540& d, Call& c);
+    static void acq_stopafter_q(Vdx540& d, Call& c);
+    static void acq_state(Vdx540& d, Call& c);
+    static void acq_state_q(Vdx540& d, Call& c);
+    static void acq_numacq_q(Vdx540& d, Call& c);
+    static void trig_main(Vdx540& d, Call& c);
+    static void trig_mode(Vdx540& d, Call& c);
+    static void trig_mode_q(Vdx540& d, Call& c);
+    static void trig_type(Vdx540& d, Call& c);
+    static void trig_type_q(Vdx540& d, Call& c);
+    static void trig_level(Vdx540& d, Call& c);
+    static void trig_level_q(Vdx540& d, Call& c);
+    static void trig_edge_source(Vdx540& d, Call& c);
+    static void trig_edge_source_q(Vdx540& d, Call& c);
+    static void trig_edge_slope(Vdx540& d, Call& c);
+    static void trig_edge_slope_q(Vdx540& d, Call& c);
+    static void trig_edge_coupling(Vdx540& d, Call& c);
+    static void trig_edge_coupling_q(Vdx540& d, Call& c);
+    static void trig_pulse_source(Vdx540& d, Call& c);
+    static void trig_pulse_class(Vdx540& d, Call& c);
+    static void trig_glitch_width(Vdx540& d, Call& c);
+    static void trig_glitch_polarity(Vdx540& d, Call& c);
+    static void trig_glitch_filter(Vdx540& d, Call& c);
+    static void trig_runt_polarity(Vdx540& d, Call& c);
+    static void trig_runt_high(Vdx540& d, Call& c);
+    static void trig_runt_low(Vdx540& d, Call& c);
+    static void trig_delay_level(Vdx540& d, Call& c);
+    static void trig_state_q(Vdx540& d, Call& c);
+    static void sigcompslope(Vdx540& d, Call& c);
+
+    // Waveforms and measurements (commands_waveform.cpp).
+    static void curve_q(Vdx540& d, Call& c);
+    static void wfmpre_q(Vdx540& d, Call& c);
+    static void meas_method(Vdx540& d, Call& c);
+    static void meas_method_q(Vdx540& d, Call& c);
+    static void meas_source(Vdx540& d, Call& c);
+    static void meas_source_q(Vdx540& d, Call& c);
+    static void meas_type(Vdx540& d, Call& c);
+    static void meas_type_q(Vdx540& d, Call& c);
+    static void meas_value_q(Vdx540& d, Call& c);
+    static void save_waveform(Vdx540& d, Call& c);
+    static void delete_waveform(Vdx540& d, Call& c);
+
+    // A value kept within its range: beyond it the unit takes the nearest
+    // one it can and says so (a settings conflict).
+    static double within(Vdx540& d, const Call& c, double v, double lo, double hi);
+    // A source argument: CH1..CH4, MATH1..MATH3, REF1..REF4.
+    static Source source_arg(const Call& c, size_t i);
+    // The record a source names now (nullptr: none yet).
+    static const Record* record_of(Vdx540& d, const Source& s);
+
 private:
+    // An acquisition sequence still to finish: the operation *OPC waits for.
+    static bool sequence_pending(Vdx540& d);
+    static int record_points(Vdx540& d);
     static void write_constant(Vdx540& d, Call& c, NvType t, int64_t addr, size_t value_arg);
     static void read_constant(Vdx540& d, Call& c, NvType t, int64_t addr);
 };

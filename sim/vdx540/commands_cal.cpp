@@ -140,8 +140,14 @@ void CommandSet::diag_log_q(Vdx540& d, Call& c) {
 
 void CommandSet::calibrate(Vdx540& d, Call& c) {
     c.want_args(1, 1);
-    switch (c.word(0, {{"INTERNAL", 3}})) {
+    switch (c.word(0, {{"INTERNAL", 3}, {"CVRSETUP", 4}})) {
         case 0: d.start_work(Vdx540::Work::SelfCal, Vdx540::kSelfCalUs); break;
+        case 1:
+            // The data source's channel takes the reference at its input
+            // (volts per division and offset as they are) until its next
+            // coupling command.
+            d.cvr_channel_ = d.settings_.data_source.kind == Source::Channel ? d.settings_.data_source.number - 1 : 0;
+            break;
     }
 }
 

@@ -1,5 +1,7 @@
 // The data range and source of waveform transfers, the channels on display,
 // and saved set-ups.
+#include <algorithm>
+
 #include "sim/vdx540/commands.h"
 #include "sim/vdx540/vdx540.h"
 
@@ -11,10 +13,10 @@ std::string Source::name() const {
 }
 
 namespace {
-
 constexpr int kLongestRecord = 50000;
+}  // namespace
 
-Source source_arg(const Call& c, size_t i) {
+Source CommandSet::source_arg(const Call& c, size_t i) {
     if (i >= c.args.size()) c.refuse(err::kMissingParam, "Missing parameter");
     const std::string& w = c.args[i].text;
     if (c.args[i].kind == Arg::Word) {
@@ -34,21 +36,33 @@ Source source_arg(const Call& c, size_t i) {
     c.refuse(err::kIllegalValue, "Illegal parameter value " + w);
 }
 
-}  // namespace
-
 void CommandSet::data_start(Vdx540& d, Call& c) {
     c.want_args(1, 1);
     d.settings_.data_start = static_cast<int>(c.integer(0, 1, kLongestRecord));
 }
 
-void CommandSet::data_start_q(Vdx540& d, Call& c) { c.reply = nr1(d.settings_.data_start); }
+// The range a transfer uses: within the source's record.
+int CommandSet::record_points(Vdx540& d) {
+    const Source& s = d.settings_.data_source;
+    const Record* r = s.kind == Source::Ref       ? &d.refs_[static_cast<size_t>(s.number - 1)]
+                      : s.kind == Source::Channel ? &d.records_[static_cast<size_t>(s.number - 1)]
+                                                  : nullptr;
+    if (s.kind == Source::Channel && (d.acq_.running || !r || r->empty())) return d.settings_.record_length;
+    return r && !r->empty() ? r->length : d.settings_.record_length;
+}
+
+void CommandSet::data_start_q(Vdx540& d, Call& c) {
+    c.reply = nr1(std::min(d.settings_.data_start, record_points(d)));
+}
 
 void CommandSet::data_stop(Vdx540& d, Call& c) {
     c.want_args(1, 1);
     d.settings_.data_stop = static_cast<int>(c.integer(0, 1, kLongestRecord));
 }
 
-void CommandSet::data_stop_q(Vdx540& d, Call& c) { c.reply = nr1(d.settings_.data_stop); }
+void CommandSet::data_stop_q(Vdx540& d, Call& c) {
+    c.reply = nr1(std::min(d.settings_.data_stop, record_points(d)));
+}
 
 void CommandSet::data_width(Vdx540& d, Call& c) {
     c.want_args(1, 1);

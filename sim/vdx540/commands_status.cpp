@@ -55,17 +55,32 @@ void CommandSet::cls(Vdx540& d, Call& c) {
     d.status_.clear();
 }
 
+bool CommandSet::sequence_pending(Vdx540& d) {
+    d.advance();
+    return d.acq_.running && d.settings_.stop_after_sequence;
+}
+
 void CommandSet::opc(Vdx540& d, Call& c) {
     c.want_args(0, 0);
-    d.post(402, "Operation complete");
+    if (sequence_pending(d)) {
+        d.acq_.opc = true;
+        d.schedule();
+    } else {
+        d.post(402, "Operation complete");
+    }
 }
 
-void CommandSet::opc_q(Vdx540&, Call& c) {
+void CommandSet::opc_q(Vdx540& d, Call& c) {
     c.want_args(0, 0);
+    // The answer leaves with the rest of the message, after the sequence.
     c.reply = "1";
+    if (sequence_pending(d)) d.wait_for_sequence();
 }
 
-void CommandSet::wai(Vdx540&, Call& c) { c.want_args(0, 0); }
+void CommandSet::wai(Vdx540& d, Call& c) {
+    c.want_args(0, 0);
+    if (sequence_pending(d)) d.wait_for_sequence();
+}
 
 void CommandSet::esr_q(Vdx540& d, Call& c) {
     c.want_args(0, 0);
@@ -159,7 +174,7 @@ void CommandSet::header_q(Vdx540& d, Call& c) { c.reply = d.comm_.header ? "1" :
 
 void CommandSet::busy_q(Vdx540& d, Call& c) {
     c.want_args(0, 0);
-    c.reply = d.busy() ? "1" : "0";
+    c.reply = d.busy() || sequence_pending(d) ? "1" : "0";
 }
 
 }  // namespace sim

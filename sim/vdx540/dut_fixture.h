@@ -19,6 +19,7 @@
 #include "gpib/gpib_internal.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "sim/bench/signal_net.h"
 #include "sim/station.h"
 #include "sim/vdx540/vdx540.h"
 
@@ -63,8 +64,9 @@ protected:
     // Puts a unit of `spec` on the bus (replacing the one there).
     sim::Vdx540& attach(const sim::UnitSpec& spec) {
         dut_.reset();
-        dut_ = std::make_unique<sim::Vdx540>(1, spec, dir_.path());
+        dut_ = std::make_unique<sim::Vdx540>(1, spec, dir_.path(), &net_);
         board_->bus().attach(*dut_);
+        attached_us_ = plat::clock_us();
         return *dut_;
     }
     sim::Vdx540& attach(const char* preset = "default") { return attach(sim::unit_preset(preset, 1)); }
@@ -97,7 +99,16 @@ protected:
         }
     }
 
+    // Bytes of one whole reply (a block may hold NULs).
+    std::string read_raw() {
+        static char buf[65535];
+        const int n = gpib_read(kAddr, buf, sizeof buf);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    }
+
     TempDir dir_;
+    int64_t attached_us_ = 0;
+    sim::SignalNet net_;
     sim::Station st_;
     sim::Board* board_ = nullptr;
     std::unique_ptr<sim::Vdx540> dut_;

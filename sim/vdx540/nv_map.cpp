@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sim/vdx540/front_end.h"
+
 namespace sim::nvmap {
 
 void nv_defaults(NvRam& nv, const UnitSpec& unit) {
@@ -31,6 +33,12 @@ void nv_defaults(NvRam& nv, const UnitSpec& unit) {
     nv.put(NvType::Float, kPnpT1, 0);
     nv.put(NvType::Float, kPnpT2, 0);
     for (int k = 0; k < 11; ++k) nv.put(NvType::Long, kSkews + 4 * k, 0);
+    if (unit.stored_cvr_error) {
+        // Its self-calibration was made, warm, with the wrong reference gains.
+        const SpcRun run = self_calibration(unit, nv, 35);
+        write_spc(nv, run.data);
+        nv.put(NvType::Long, kSpcStatus, run.ok() ? 548 : 549);
+    }
 }
 
 }  // namespace sim::nvmap

@@ -81,13 +81,14 @@ const std::vector<UnitParam> kParams = {
     {"bandwidth", "Hz", true, 1e8, 2e9, {450e6, 445e6, 460e6, 440e6}, 430e6, 470e6,
      "analog bandwidth, full, 5 mV/div and up"},
     {"bw20_cutoff", "Hz", true, 1e6, 1e8, all(21e6), 19e6, 23e6, "cut-off of the 20 MHz limit filter"},
+    {"bw100_cutoff", "Hz", true, 1e7, 1e9, all(100e6), 92e6, 110e6, "cut-off of the 100 MHz limit filter"},
     {"ac_cutoff_1m", "Hz", true, 0.1, 1000, all(7.5), 6.5, 9, "AC coupling cut-off, 1 Mohm"},
     {"ac_cutoff_50", "Hz", true, 100, 1e6, all(30e3), 25e3, 40e3, "AC coupling cut-off, 50 ohm"},
     // Temperature and time.
     {"temp_rise", "degC", false, 0, 40, all(12), 10, 14, "internal temperature rise over ambient, warm"},
     {"temp_tau", "s", false, 60, 7200, all(900), 720, 1080, "warm-up time constant"},
     {"thermistor_error", "degC", false, -5, 5, all(0.4), -0.8, 0.8, "error of the internal thermometer"},
-    {"clock_error", "", false, -1e-4, 1e-4, all(3e-6), -5e-6, 5e-6, "sample clock error"},
+    {"clock_error", "", false, -1e-4, 1e-4, all(3e-6), -5e-6, 5e-6, "sample clock error: a frequency reads (1 + this) times its true value"},
     // Faults.
     {"dead", "", true, 0, 1, all(0), 0, 0, "1: the channel's ADC output is pinned at its lowest code"},
 };

@@ -1,6 +1,8 @@
 #include "sim/vdx540/vdx540.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,15 +14,23 @@
 
 namespace sim {
 
-Vdx540::Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_dir, int secondary)
+Vdx540::Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_dir, SignalNet* net, int secondary)
     : Device(primary, secondary),
       unit_(std::move(unit)),
-      file_(state_dir / ("nvram-" + unit_.serial + ".bin")) {
+      file_(state_dir / ("nvram-" + unit_.serial + ".bin")),
+      net_(net) {
     std::string why;
     if (!make_folder(state_dir, why)) throw std::runtime_error("the simulated unit's NV RAM: " + why);
     const auto pw = plat::env_get("MOSKCALPASSWORD");
     password_ = pw && !pw->empty() ? *pw : "JUNIPER";
     for (char& c : password_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (int c = 0; c < 4; ++c) converters_.emplace_back(unit_, c);
+    if (net_) {
+        for (int c = 0; c < 4; ++c) inputs_[c] = net_->terminal("DUT.CH" + std::to_string(c + 1));
+        // A change on the bench may bring the trigger that a waiting
+        // sequence needs.
+        watch_ = net_->watch([this] { schedule(); });
+    }
     load_or_make_nv();
     // The unit was switched on before the station started.
     power_up_sequence();
@@ -28,6 +38,7 @@ Vdx540::Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_di
 }
 
 Vdx540::~Vdx540() {
+    if (net_) net_->unwatch(watch_);
     if (nv_dirty_) save_nv();
 }
 
@@ -107,6 +118,8 @@ void Vdx540::power_off() {
     clear_output();
     withdraw_service();
     faults.off_bus = true;
+    acq_ = Acquisition{};
+    update_loads();
     wake_at(-1);
 }
 
@@ -132,6 +145,10 @@ void Vdx540::power_up_sequence() {
     logged_protected_ = false;
     dac_overrides_.clear();
     saved_setups_ = {};
+    powered_on_us_ = now_us();
+    refs_ = {};
+    records_ = {};
+    taken_ = {};
     reset_settings();
     post(401, "Power on");
     if (unit_.service_mode) log_entry("Power-On Sequence run with the mode switch in SERVICE");
@@ -242,16 +259,28 @@ void Vdx540::start_work(Work w, int64_t us) {
     schedule();
 }
 
-void Vdx540::schedule() { wake_at(busy() ? busy_until_ : -1); }
+void Vdx540::schedule() {
+    if (!booted() && !booting_) return;
+    int64_t at = busy_until_ != 0 ? busy_until_ : -1;
+    // A sequence whose end someone waits for (an *OPC, an *OPC? or *WAI).
+    if (acq_.running && (acq_.opc || work_ == Work::Acquisition)) {
+        if (const auto end = sequence_end()) {
+            const auto us = static_cast<int64_t>(std::ceil(*end * 1e6));
+            at = at < 0 ? us : std::min(at, us);
+        }
+    }
+    wake_at(at);
+}
 
 void Vdx540::on_timer() {
-    if (busy() && now_us() >= busy_until_) {
+    if (booted()) advance();
+    if (work_ != Work::None && work_ != Work::Acquisition && now_us() >= busy_until_) {
         const Work w = work_;
         work_ = Work::None;
         busy_until_ = 0;
         finish_work(w);
-        if (!busy()) run_messages();
     }
+    if (!busy()) run_messages();
     schedule();
     update_srq();
 }
@@ -270,6 +299,8 @@ void Vdx540::finish_work(Work w) {
         case Work::Boot:
             power_up_sequence();
             break;
+        case Work::SetLevel:
+        case Work::Acquisition:
         case Work::None:
             break;
     }
@@ -297,6 +328,11 @@ void Vdx540::update_srq() {
 void Vdx540::reset_settings() {
     settings_ = Settings{};
     dac_overrides_.clear();
+    cvr_channel_ = -1;
+    load_dacs();
+    update_loads();
+    // A unit after a reset acquires continuously.
+    acq_run();
 }
 
 void Vdx540::cold_start() {
@@ -305,6 +341,7 @@ void Vdx540::cold_start() {
     // marked incomplete, since its conditions are gone.
     reset_settings();
     saved_setups_ = {};
+    refs_ = {};
     unlocked_ = false;
     status_.clear();
     status_.ese = 0;
@@ -317,9 +354,23 @@ void Vdx540::cold_start() {
 }
 
 void Vdx540::self_calibrate() {
-    nv_.put(NvType::Long, nvmap::kSpcStatus, 548);
+    const SpcRun run = self_calibration(unit_, nv_, temperature());
+    write_spc(nv_, run.data);
+    for (int c = 0; c < 4; ++c) {
+        if (run.failed[c]) log_entry("Signal path compensation FAILED on CH" + std::to_string(c + 1));
+    }
+    nv_.put(NvType::Long, nvmap::kSpcStatus, run.ok() ? 548 : 549);
     nv_changed();
+    // New corrections: what is on the screen now is taken with them.
+    acq_.stale = true;
 }
+
+double Vdx540::temperature() const {
+    const double on = static_cast<double>(now_us() - powered_on_us_) * 1e-6;
+    return ambient_ + unit_.truth.get("temp_rise", 0) * (1 - std::exp(-on / unit_.truth.get("temp_tau", 0)));
+}
+
+double Vdx540::thermometer() const { return temperature() + unit_.truth.get("thermistor_error", 0); }
 
 std::string Vdx540::diagnostics() const {
     std::string s = "Power-up diagnostics\n";

@@ -7,7 +7,11 @@
 // unit ("*RST" 1 s, a cold start 3 s, its internal calibration 150 s): while
 // it is busy, messages wait in its input buffer.
 //
-//   sim::Vdx540 dut(1, sim::unit_preset("default", 1), state_dir);  // primary address 1
+// Its inputs are the terminals "DUT.CH1".."DUT.CH4" of the bench's signal
+// network: it puts its input impedance there and takes the signal that
+// arrives. Without a network its inputs are open.
+//
+//   sim::Vdx540 dut(1, sim::unit_preset("default", 1), state_dir, &net);  // primary address 1
 //   board1.bus().attach(dut);
 //   dut.set_nvram_switch(true);    // the operator protects the NV RAM
 //   dut.power_off(); dut.power_on();
@@ -25,10 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "sim/bench/signal_net.h"
 #include "sim/device.h"
 #include "sim/vdx540/errlog.h"
+#include "sim/vdx540/front_end.h"
 #include "sim/vdx540/nvram.h"
 #include "sim/vdx540/parser.h"
+#include "sim/vdx540/record.h"
 #include "sim/vdx540/settings.h"
 #include "sim/vdx540/status.h"
 #include "sim/vdx540/unit.h"
@@ -39,7 +46,8 @@ struct CommandSet;
 
 class Vdx540 : public Device {
 public:
-    Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_dir, int secondary = -1);
+    Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_dir, SignalNet* net = nullptr,
+           int secondary = -1);
     ~Vdx540() override;
 
     // --- the bench side ---------------------------------------------------
@@ -54,13 +62,21 @@ public:
     void power_off();
     void power_on();
     bool powered() const { return powered_; }
+    // The room the unit stands in (degrees C); it warms itself above that.
+    void set_ambient(double celsius) { ambient_ = celsius; }
+    // The unit's internal temperature now, and what its thermometer reads.
+    double temperature() const;
+    double thermometer() const;
     bool booted() const { return powered_ && !booting_; }
 
     // What the unit holds (for tests and the curious).
     const NvRam& nvram() const { return nv_; }
     std::vector<std::string> error_log() const { return ErrorLog(const_cast<NvRam&>(nv_)).entries(); }
     const Status& status_system() const { return status_; }
-    bool busy() const { return busy_until_ != 0; }
+    bool busy() const { return work_ != Work::None; }
+    // The record of channel c (0..3) as it stands now.
+    const Record& record(int c);
+    FrontEnd front(int c) const;
 
     // --- sim::Device -------------------------------------------------------
     void on_message(std::string_view text) override;
@@ -72,12 +88,14 @@ public:
     static constexpr int64_t kColdStartUs = 3'000'000;
     static constexpr int64_t kSelfCalUs = 150'000'000;
     static constexpr int64_t kBootUs = 8'000'000;
+    static constexpr int64_t kSetLevelUs = 150'000;
+    static constexpr double kDeadTime = 5e-3;  // s between acquisitions
 
 private:
     friend struct CommandSet;
 
     // What the unit is busy with (its input waits meanwhile).
-    enum class Work { None, Reset, ColdStart, SelfCal, Boot };
+    enum class Work { None, Reset, ColdStart, SelfCal, Boot, SetLevel, Acquisition };
 
     // A program message being carried out.
     struct Pending {
@@ -95,6 +113,11 @@ private:
     // Busy for `us` microseconds of program time; `w` completes at the end.
     void start_work(Work w, int64_t us);
     void finish_work(Work w);
+    // The input waits until the running acquisition sequence is done.
+    void wait_for_sequence() {
+        work_ = Work::Acquisition;
+        schedule();
+    }
     void schedule();
     void update_srq();
 
@@ -105,6 +128,36 @@ private:
     void factory_constants();
     void keep_communication();
     void restore_communication();
+
+    // Acquisition (vdx540_acquire.cpp).
+    struct Acquisition {
+        bool running = false;
+        double next_arm = 0;        // program seconds
+        long done = 0;              // acquisitions since STATE RUN
+        uint64_t total = 0;         // since power-on: the seed of each one's noise
+        int in_sequence = 0;        // of the sequence or the average
+        std::vector<double> recent; // trigger instants of the latest acquisitions (at most kRecent)
+        double last_trigger = -1e300;
+        bool auto_triggered = false;
+        bool opc = false;           // an *OPC waits for the sequence's end
+        bool stale = false;         // the records lag behind the acquisitions
+    };
+    static constexpr size_t kRecent = 16;
+    void acq_run();
+    void acq_stop();
+    void advance();
+    // When an acquisition armed at `arm` is done, and its trigger instant.
+    std::optional<double> next_acquisition(double arm, double& trigger, bool& automatic);
+    int sequence_length() const;
+    void complete_sequence();
+    void refresh_records();
+    std::optional<double> sequence_end() const;
+    Signal channel_input(int c) const;
+    Signal trigger_source() const;
+    int dac(int n) const;
+    void load_dacs();
+    void update_loads();
+    double now_s() const { return static_cast<double>(now_us()) * 1e-6; }
 
     // States.
     void power_up_sequence();
@@ -130,6 +183,28 @@ private:
     bool logged_protected_ = false;
     bool psc_ = true;
     std::vector<std::pair<int, int>> dac_overrides_;  // setdac: (DAC, value)
+    std::array<int, 4> lf_dac_{2048, 2048, 2048, 2048};  // loaded from NV RAM
+    int cvr_channel_ = -1;         // CALIBRATE CVRSETUP: the channel on the reference
+    Band cvr_range_ = kX1;
+
+    SignalNet* net_ = nullptr;
+    std::array<SignalNet::Terminal, 4> inputs_{SignalNet::kNone, SignalNet::kNone, SignalNet::kNone, SignalNet::kNone};
+    int watch_ = 0;
+    double ambient_ = 23;
+    int64_t powered_on_us_ = 0;
+    std::vector<Converter> converters_;
+    Acquisition acq_;
+    std::array<Record, 4> records_;
+    // A record taken but not yet worked out: what it is made of, kept as it
+    // was at the acquisition (its points are computed when first looked at).
+    struct Taken {
+        bool pending = false;
+        FrontEnd fe;
+        Signal input;
+        RecordJob job;
+    };
+    std::array<Taken, 4> taken_;
+    std::array<Record, 4> refs_;
 
     bool powered_ = true;
     bool booting_ = false;
