@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "config/config.h"
+#include "executive/globals.h"
+#include "gpib/dutio.h"
+#include "testlib/dut_helpers.h"
 #include "config/r_config.h"
 #include "executive/os_err.h"
 #include "instruments/classes.h"
@@ -37,8 +40,12 @@ protected:
         set_instr_layer_started(true);
         ASSERT_GE(gpib_online(-1), 0);
         clear_error();
+        gpib_set_timeout(30000);
+        dut_channel_reset_all();
+        g_run.event_query = "evmsg?";
     }
     void TearDown() override {
+        dut_channel_reset_all();
         free_r_config();
         plat::set_key_watch(nullptr);
     }
@@ -83,6 +90,25 @@ TEST_F(StationBench, ASupplyRoutedToTheDutReachesItsInputAndTheMultimeter) {
         EXPECT_NEAR(dmm(), 0.0, 1e-5);
         ASSERT_EQ(Route("OPEN DMM_IN:CH1"), 0) << last_error();
     }
+}
+
+// The DUT itself sees the routed voltage: its own mean of CH1 moves by the
+// supply's voltage (within its uncalibrated gain of a few percent) and comes
+// back when the path is opened.
+TEST_F(StationBench, TheDutMeasuresWhatTheRouterBringsToItsInput) {
+    ASSERT_GT(DutWrite("CH1:VOLTS 2;IMPEDANCE MEG;COUPLING DC;:ACQUIRE:MODE AVERAGE;NUMAVG 16"), 0) << last_error();
+    auto dut_mean = [] {
+        double v = NAN;
+        EXPECT_EQ(read_dut_seq("MEAN", &v, "CH1", "HISTOGRAM", 20), 0) << last_error();
+        return v;
+    };
+    const double open = dut_mean();
+    ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
+    ASSERT_EQ(Ps("VOLT 5", 1), 0) << last_error();
+    EXPECT_NEAR(dut_mean() - open, 5.0, 5.0 * 0.03);
+    EXPECT_NEAR(dmm(), 5.0, 5.0 * 35e-6 + 3e-5);
+    ASSERT_EQ(Route("OPEN PS_OUT:CH1"), 0) << last_error();
+    EXPECT_NEAR(dut_mean(), open, 0.02);
 }
 
 // In 50 Ohm the DUT sees the tee's voltage less the drop across its input
