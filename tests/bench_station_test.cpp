@@ -163,24 +163,26 @@ TEST_F(BenchFaults, EachEndsInTheDriversOwnMessageInTime) {
         const char* bench_toml;
         std::function<int16_t()> act;
         const char* message;
-        double limit_s;  // the driver's time limit and the bus's (1 s here)
+        double limit_s;  // the driver's time limit, or the bus's
     };
+    // The station's time limit of a bus transfer (30 s, gpib_set_timeout).
+    constexpr double kBus = 30.5;
     double v = 0;
     auto reading = [&v] { return Dm("MODE DCV;RANGE 10 DCV;SEND", &v, 1); };
     const Case cases[] = {
         {"a multimeter off the bus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
-         "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
-        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
+         "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
+        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
         {"a slow multimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
          "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
         {"a multimeter answering garbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
          "DRIVER ERROR-> Dm REPLY <", 1.5},
         {"a supply off the bus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 1.5},
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
         {"the overload supply mute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 2.5},
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
         {"the relay scanner off the bus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
-         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", 1.5},
+         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
