@@ -26,6 +26,10 @@ std::unique_ptr<Twin> make_dp4400(const TwinSetup& s);
 // setting it does not have.
 std::unique_ptr<Twin> make_manual_supply(const TwinSetup& s);
 bool set_manual_control(Twin& t, const std::string& control, const std::string& setting);
+// Signal generators
+std::unique_ptr<Twin> make_fl6060a(const TwinSetup& s);
+std::unique_ptr<Twin> make_fl6060b(const TwinSetup& s);
+std::unique_ptr<Twin> make_fl6061a(const TwinSetup& s);
 // Relay units
 std::unique_ptr<Twin> make_si7220(const TwinSetup& s);
 std::unique_ptr<Twin> make_rx3100(const TwinSetup& s);
