@@ -30,6 +30,10 @@ bool set_manual_control(Twin& t, const std::string& control, const std::string& 
 std::unique_ptr<Twin> make_fl6060a(const TwinSetup& s);
 std::unique_ptr<Twin> make_fl6060b(const TwinSetup& s);
 std::unique_ptr<Twin> make_fl6061a(const TwinSetup& s);
+// The manual leveled sine generators (not on the bus, set through their
+// controls: manual_sine.h).
+std::unique_ptr<Twin> make_sg253(const TwinSetup& s);
+std::unique_ptr<Twin> make_sg254(const TwinSetup& s);
 // Relay units
 std::unique_ptr<Twin> make_si7220(const TwinSetup& s);
 std::unique_ptr<Twin> make_rx3100(const TwinSetup& s);
