@@ -362,6 +362,15 @@ TEST_F(Acq, SequencesFollowTheTrigger) {
     EXPECT_GT(m, n);
     EXPECT_LT(m - n, 12);  // the auto trigger's rate
     EXPECT_EQ(query("TRIGGER:STATE?"), "AUTO");
+    // An hour on the line trigger: one acquisition a line cycle.
+    write(":TRIGGER:MAIN:EDGE:SOURCE LINE;:ACQUIRE:STATE RUN");
+    pass(3600'000'000LL);
+    EXPECT_NEAR(std::stod(query("ACQUIRE:NUMACQ?")), 3600 * 60, 3600 * 60 * 0.01);
+    // *WAI holds the input for a sequence that never ends; DCL frees it.
+    write(":TRIGGER:MAIN:EDGE:SOURCE CH1;:TRIGGER:MAIN:MODE NORMAL;:ACQUIRE:STOPAFTER SEQUENCE;STATE RUN;*WAI");
+    EXPECT_TRUE(dut().busy());
+    gpib_clear(-2);
+    EXPECT_EQ(query("BUSY?"), "1");  // the sequence still waits, the input does not
 }
 
 TEST_F(Acq, PreambleReferencesAndTemperature) {

@@ -184,6 +184,8 @@ void Vdx540::on_message(std::string_view text) {
 void Vdx540::on_clear() {
     // DCL empties the input buffer and the output queue (the bus did the
     // latter). Work under way goes on; the status, enables and settings stay.
+    // A *WAI or *OPC? that holds the input for an acquisition is input too.
+    if (work_ == Work::Acquisition) work_ = Work::None;
     if (busy() && !input_.empty() && input_.front().parser) {
         // The rest of the message being carried out was still unread input.
         Pending cur = std::move(input_.front());
