@@ -345,3 +345,18 @@ TEST_F(Report, ViewOnTheScreenThenPrint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The unit's end-of-sequence hook makes the report whatever its calibration
+// end step did before it (that step fails while the unit's calibration status
+// cannot be written).
+TEST_F(Report, TheUnitsEndHookMakesTheReportAfterEveryStep) {
+    drives.write("KOVMOSK/VDX540/B012345.DLF", run_text("01/03/125 101500", kMixedRun));
+    g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
+    ASSERT_FALSE(fs::exists(drives.host("KOVMOSK/rpt/report")));
+    seq_end(END_FAIL);
+    EXPECT_NE(drives.read("KOVMOSK/rpt/report").find("FAILING IN FAILED"), std::string::npos);
+}
+
+}  // namespace

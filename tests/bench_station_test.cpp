@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "config/config.h"
+#include "executive/globals.h"
+#include "gpib/dutio.h"
+#include "testlib/dut_helpers.h"
 #include "config/r_config.h"
 #include "executive/os_err.h"
 #include "instruments/classes.h"
@@ -37,8 +40,12 @@ protected:
         set_instr_layer_started(true);
         ASSERT_GE(gpib_online(-1), 0);
         clear_error();
+        gpib_set_timeout(30000);
+        dut_channel_reset_all();
+        g_run.event_query = "evmsg?";
     }
     void TearDown() override {
+        dut_channel_reset_all();
         free_r_config();
         plat::set_key_watch(nullptr);
     }
@@ -83,6 +90,25 @@ TEST_F(StationBench, ASupplyRoutedToTheDutReachesItsInputAndTheMultimeter) {
         EXPECT_NEAR(dmm(), 0.0, 1e-5);
         ASSERT_EQ(Route("OPEN DMM_IN:CH1"), 0) << last_error();
     }
+}
+
+// The DUT itself sees the routed voltage: its own mean of CH1 moves by the
+// supply's voltage (within its uncalibrated gain of a few percent) and comes
+// back when the path is opened.
+TEST_F(StationBench, TheDutMeasuresWhatTheRouterBringsToItsInput) {
+    ASSERT_GT(DutWrite("CH1:VOLTS 2;IMPEDANCE MEG;COUPLING DC;:ACQUIRE:MODE AVERAGE;NUMAVG 16"), 0) << last_error();
+    auto dut_mean = [] {
+        double v = NAN;
+        EXPECT_EQ(read_dut_seq("MEAN", &v, "CH1", "HISTOGRAM", 20), 0) << last_error();
+        return v;
+    };
+    const double open = dut_mean();
+    ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
+    ASSERT_EQ(Ps("VOLT 5", 1), 0) << last_error();
+    EXPECT_NEAR(dut_mean() - open, 5.0, 5.0 * 0.03);
+    EXPECT_NEAR(dmm(), 5.0, 5.0 * 35e-6 + 3e-5);
+    ASSERT_EQ(Route("OPEN PS_OUT:CH1"), 0) << last_error();
+    EXPECT_NEAR(dut_mean(), open, 0.02);
 }
 
 // In 50 Ohm the DUT sees the tee's voltage less the drop across its input
@@ -137,24 +163,26 @@ TEST_F(BenchFaults, EachEndsInTheDriversOwnMessageInTime) {
         const char* bench_toml;
         std::function<int16_t()> act;
         const char* message;
-        double limit_s;  // the driver's time limit and the bus's (1 s here)
+        double limit_s;  // the driver's time limit, or the bus's
     };
+    // The station's time limit of a bus transfer (30 s, gpib_set_timeout).
+    constexpr double kBus = 30.5;
     double v = 0;
     auto reading = [&v] { return Dm("MODE DCV;RANGE 10 DCV;SEND", &v, 1); };
     const Case cases[] = {
         {"a multimeter off the bus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
-         "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
-        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", 1.5},
+         "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
+        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
         {"a slow multimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
          "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
         {"a multimeter answering garbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
          "DRIVER ERROR-> Dm REPLY <", 1.5},
         {"a supply off the bus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 1.5},
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
         {"the overload supply mute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", 2.5},
+         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
         {"the relay scanner off the bus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
-         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", 1.5},
+         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
