@@ -15,6 +15,7 @@
 #include "config/r_config.h"
 #include "executive/os_err.h"
 #include "instruments/classes.h"
+#include "instruments/init_instr.h"
 #include "instruments/os_route.h"
 #include "platform/key_watch.h"
 #include "sim/bench/bench.h"
@@ -229,6 +230,61 @@ TEST_F(ManualSupplyBench, TheOperatorSetsWhatTheManualSupplyDriverShows) {
     EXPECT_NEAR(net().dc_at(out), 5.0, 5.0 * 2e-3 + 5e-3);
     ASSERT_EQ(Ps("RESET", 3), 0) << last_error();
     EXPECT_EQ(net().dc_at(out), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every model of the bench answers its driver: a station with one of each,
+// reset as init_instr resets them, then set and read through the class
+// functions. A string a model refused would show at the driver's next
+// status check, or as a reading that never comes.
+class EveryModel : public StationBench {
+protected:
+    void SetUp() override {
+        station_files();
+        g_config(block("Dm", "hp3456a", 1, 22) + block("Dm", "hp3478a", 2, 23) + block("Dm", "fl8840a", 3, 24) +
+                 block("Dm", "fl8842a", 4, 25) + block("Dm", "dm7210", 5, 26) + block("Dm", "dm7310", 6, 27) +
+                 block("Dm", "dm3780", 7, 28) + block("Ps", "dp4400", 1, 5) + block("Ps", "ps7210", 2, 6) +
+                 block("Ps", "ps7204", 3, 8) + block("Rt", "si7220", 1, 7) + block("Rt", "rx3100", 2, 9) +
+                 block("Rt", "msx6150", 3, 10) + block("Sm", "rx3100", 1, 11) + block("Relay", "mi7210", 1, 12) +
+                 block("Dut", "vdx540", 1, 1));
+        StationBench::SetUp();
+    }
+};
+
+TEST_F(EveryModel, EachAnswersItsDriver) {
+    EXPECT_TRUE(bench->missing().empty());
+    ASSERT_EQ(Gp_reset(), 0) << last_error();
+    EXPECT_FALSE(saw("DRIVER ERROR"));
+    for (int16_t unit = 1; unit <= 7; ++unit) {
+        SCOPED_TRACE(unit);
+        double v = 1;
+        EXPECT_EQ(Dm("MODE DCV;RANGE 10 DCV;SEND", &v, unit), 0) << last_error();
+        EXPECT_NEAR(v, 0.0, 1e-3);  // nothing at its input
+        EXPECT_EQ(Dm("MODE OHMS;RANGE AUTO", &v, unit), 0) << last_error();
+    }
+    for (int16_t unit = 1; unit <= 3; ++unit) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(Ps("VOLT 1.5;OUT ON", unit), 0) << last_error();
+        EXPECT_NEAR(net().dc_at(term(("Ps" + std::to_string(unit) + ".OUT").c_str())), 1.5, 0.02);
+    }
+    EXPECT_EQ(Rt("CLOSE 101,102", 1), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Rt", 1)->relay_closed(102));
+    EXPECT_EQ(Rt("CLOSE 3,4", 2), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Rt", 2)->relay_closed(4));
+    EXPECT_EQ(Rt("CLOSE 5", 3), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Rt", 3)->relay_closed(5));
+    EXPECT_EQ(Sm("C1,2;Z1"), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Sm", 1)->relay_closed(2));
+    EXPECT_FALSE(bench->instrument("Sm", 1)->relay_closed(1));
+    // Gp_reset passes the Relay class over; its RESET makes port 3 an output.
+    EXPECT_EQ(Relay("RESET", nullptr, 1), 0) << last_error();
+    EXPECT_EQ(Relay("ON", nullptr, 1), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Relay", 1)->relay_closed(1));
+    EXPECT_EQ(Relay("OFF", nullptr, 1), 0) << last_error();
+    EXPECT_FALSE(bench->instrument("Relay", 1)->relay_closed(1));
 }
 
 }  // namespace
