@@ -10,6 +10,7 @@
 #include "datalog/log_fixture.h"
 #include "datalog/startend.h"
 #include "platform/dos_path.h"
+#include "testlib/tmode.h"
 
 namespace fs = std::filesystem;
 
@@ -274,12 +275,15 @@ TEST_F(Report, SequenceStartWarnsAndRemovesTheOldShipDocument) {
     ASSERT_EQ(seqstartutil(), 0);
     EXPECT_FALSE(saw("Operator - NOTE!!!"));
     env("TMODE", "m");  // manual adjustment: no warning, report or document
+    read_tmode();
     TestMode = TESTMODE_SELECT;
     ASSERT_EQ(seqstartutil(), 0);
     EXPECT_FALSE(saw("Operator - NOTE!!!"));
     g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
     EXPECT_EQ(seqendutil(END_PASS), 0);
     EXPECT_FALSE(fs::exists(drives.host("KOVMOSK/rpt/report")));
+    unenv("TMODE");
+    read_tmode();
 }
 
 // The end of a sequence: an empty data-log file is deleted; a report goes to
