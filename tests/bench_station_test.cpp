@@ -158,43 +158,47 @@ protected:
     double seconds_since(int64_t t0) { return static_cast<double>(plat::clock_us() - t0) / 1e6; }
 };
 
-TEST_F(BenchFaults, EachEndsInTheDriversOwnMessageInTime) {
-    struct Case {
-        const char* what;
-        const char* bench_toml;
-        std::function<int16_t()> act;
-        const char* message;
-        double limit_s;  // the driver's time limit, or the bus's
-    };
-    // The station's time limit of a bus transfer (30 s, gpib_set_timeout).
-    constexpr double kBus = 30.5;
-    double v = 0;
-    auto reading = [&v] { return Dm("MODE DCV;RANGE 10 DCV;SEND", &v, 1); };
-    const Case cases[] = {
-        {"a multimeter off the bus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
-         "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
-        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
-        {"a slow multimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
-         "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
-        {"a multimeter answering garbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
-         "DRIVER ERROR-> Dm REPLY <", 1.5},
-        {"a supply off the bus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
-        {"the overload supply mute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
-        {"the relay scanner off the bus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
-         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        build(c.bench_toml);
-        const int64_t t0 = plat::clock_us();
-        EXPECT_EQ(c.act(), -1);
-        EXPECT_EQ(last_error().substr(0, std::string(c.message).size()), c.message);
-        EXPECT_LE(seconds_since(t0), c.limit_s);
-        TearDown();
-    }
+struct FaultCase {
+    const char* what;
+    const char* bench_toml;
+    std::function<int16_t()> act;
+    const char* message;
+    double limit_s;  // the driver's time limit, or the bus's
+};
+// The station's time limit of a bus transfer (30 s, gpib_set_timeout).
+constexpr double kBus = 30.5;
+double g_reading = 0;
+int16_t reading() { return Dm("MODE DCV;RANGE 10 DCV;SEND", &g_reading, 1); }
+
+class EachFault : public BenchFaults, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(EachFault, EndsInTheDriversOwnMessageInTime) {
+    const FaultCase& c = GetParam();
+    build(c.bench_toml);
+    const int64_t t0 = plat::clock_us();
+    EXPECT_EQ(c.act(), -1);
+    EXPECT_EQ(last_error().substr(0, std::string(c.message).size()), c.message);
+    EXPECT_LE(seconds_since(t0), c.limit_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, EachFault,
+    ::testing::Values(
+        FaultCase{"MultimeterOffTheBus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
+                  "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
+        FaultCase{"MuteMultimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading,
+                  "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
+        FaultCase{"SlowMultimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
+                  "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
+        FaultCase{"MultimeterAnsweringGarbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
+                  "DRIVER ERROR-> Dm REPLY <", 1.5},
+        FaultCase{"SupplyOffTheBus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
+                  "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
+        FaultCase{"OverloadSupplyMute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
+                  "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
+        FaultCase{"RelayScannerOffTheBus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
+                  [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.what); });
 
 // A relay that does not close cannot be seen by the relay driver: the path
 // delivers nothing, and the measurement through it reads what is there.
