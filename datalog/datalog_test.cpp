@@ -178,6 +178,21 @@ TEST_F(DataLog, TwoRunsOfOneUnitShareItsFile) {
     EXPECT_EQ(log.runs[1].header.text("SSSDT"), "01/04/125 090000");
 }
 
+// The program was killed inside a write and left part of a line: the next
+// run of the unit begins on a line of its own and reads back whole.
+TEST_F(DataLog, ARunAfterOneKilledInsideAWriteBeginsItsOwnLine) {
+    one_test_run(END_PASS);
+    const std::string whole = dlf();
+    drives.write("KOVMOSK/VDX540/B012345.DLF", whole + "SQHDR (\n   SINNM \"VDX540\"\n   SSR");
+    at(2025, 1, 4, 9, 0, 0);
+    one_test_run(END_PASS);
+    const dlf::LogFile log = read_back();
+    ASSERT_EQ(log.runs.size(), 3u);
+    EXPECT_FALSE(log.runs[1].complete);
+    EXPECT_TRUE(log.runs[2].complete) << log.runs[2].problem;
+    EXPECT_EQ(log.runs[2].header.text("SSSDT"), "01/04/125 090000");
+}
+
 TEST_F(DataLog, ARunWithoutATestWritesNothing) {
     ASSERT_EQ(logsh(), 0);
     ASSERT_EQ(logsf(END_PASS), 0);
