@@ -476,6 +476,17 @@ TEST_F(DataLog, QuotesAndLineEndsInValuesAreMended) {
     EXPECT_TRUE(log.runs[0].complete) << log.runs[0].problem;
     EXPECT_EQ(log.runs[0].header.text("SUSER"), "O'NEIL");
     EXPECT_EQ(log.runs[0].tests[0].items[0].text("PCMST"), "TEK 'VDX540'  FV:1.2");
+
+    // With the log off nothing is written, so nothing was mended: the next
+    // run's clean records bring no warning.
+    g_run.operator_name = "TESTER";
+    clear_message();
+    ASSERT_EQ(mosk_test::screen_text().find("LOG WARNING->"), std::string::npos);
+    LogMode = LOG_OFF;
+    EXPECT_EQ(Logd("P;1;2;V;1;;3;;TAB\tIN DESCRIPTION;"), 0);
+    LogMode = LOG_ON;
+    one_test_run();
+    EXPECT_EQ(mosk_test::screen_text().find("LOG WARNING->"), std::string::npos);
 }
 
 // ---- A failing disk ----
