@@ -138,6 +138,8 @@ void discard_typeahead();
 // Free-text entry: at most 60 characters.
 std::string ask_string(const Lines& block);
 std::string ask_string(const std::string& line);
+// The same, taking only the keys that `accept` allows (the others beep).
+std::string ask_string(const Lines& block, bool (*accept)(int key));
 // Number entry; stores the value and returns 0.
 int16_t ask_number(const std::string& line, float* result);
 // Whether a text can still grow into a number.

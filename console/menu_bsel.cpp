@@ -158,9 +158,17 @@ void show_choices(int first, int soft) {
     const int top = rows < 10 ? 1 : 0;
     for (int i = 0; i < r && rows > 0; ++i) {
         const int number = first + i + 1;
+        const size_t column = static_cast<size_t>(i / rows);
+        // A choice stays inside its column (a blank before the next one),
+        // and a byte that would move the cursor shows as a mark.
+        const int width = column + 1 < cols.size() ? cols[column + 1] - cols[column] - 1
+                                                    : wk::cols(g_win.message) - cols[column];
+        std::string text = std::to_string(number) + "." + g_items[number - 1];
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
         set_color(g_win.message, is_marked(number) ? high_color() : char_color());
-        if (wk::move(g_win.message, top + i % rows, cols[i / rows]) == 0)
-            wk::printw(g_win.message, "%d.%s", number, g_items[number - 1].c_str());
+        con::put_at(g_win.message, top + i % rows, cols[column], text);
     }
     set_color(g_win.message, char_color());
     if (g_n > kPage) {

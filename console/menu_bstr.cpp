@@ -10,7 +10,9 @@ namespace {
 constexpr size_t kMaxText = 60;
 }
 
-std::string ask_string(const Lines& block) {
+std::string ask_string(const Lines& block) { return ask_string(block, nullptr); }
+
+std::string ask_string(const Lines& block, bool (*accept)(int key)) {
     con::place_block(block);
     show_prompt("INPUT:");
     std::string text;
@@ -21,7 +23,8 @@ std::string ask_string(const Lines& block) {
             con::erase_last_typed(text);
             continue;
         }
-        if (k > 255 || text.size() >= kMaxText) {
+        // A key that cannot be part of the answer is neither shown nor kept.
+        if (k > 255 || text.size() >= kMaxText || (accept && !accept(k))) {
             beep();
             continue;
         }

@@ -10,6 +10,7 @@
 #include "datalog/log_fixture.h"
 #include "datalog/startend.h"
 #include "platform/dos_path.h"
+#include "testlib/tmode.h"
 
 namespace fs = std::filesystem;
 
@@ -274,12 +275,15 @@ TEST_F(Report, SequenceStartWarnsAndRemovesTheOldShipDocument) {
     ASSERT_EQ(seqstartutil(), 0);
     EXPECT_FALSE(saw("Operator - NOTE!!!"));
     env("TMODE", "m");  // manual adjustment: no warning, report or document
+    read_tmode();
     TestMode = TESTMODE_SELECT;
     ASSERT_EQ(seqstartutil(), 0);
     EXPECT_FALSE(saw("Operator - NOTE!!!"));
     g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
     EXPECT_EQ(seqendutil(END_PASS), 0);
     EXPECT_FALSE(fs::exists(drives.host("KOVMOSK/rpt/report")));
+    unenv("TMODE");
+    read_tmode();
 }
 
 // The end of a sequence: an empty data-log file is deleted; a report goes to
@@ -342,6 +346,21 @@ TEST_F(Report, ViewOnTheScreenThenPrint) {
     // What was printed is the fail-filtered report.
     EXPECT_EQ(count(printed(), "PASSING IN PASSED"), 0u);
     EXPECT_EQ(count(printed(), "FAILING IN FAILED"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The unit's end-of-sequence hook makes the report whatever its calibration
+// end step did before it (that step fails while the unit's calibration status
+// cannot be written).
+TEST_F(Report, TheUnitsEndHookMakesTheReportAfterEveryStep) {
+    drives.write("KOVMOSK/VDX540/B012345.DLF", run_text("01/03/125 101500", kMixedRun));
+    g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
+    ASSERT_FALSE(fs::exists(drives.host("KOVMOSK/rpt/report")));
+    seq_end(END_FAIL);
+    EXPECT_NE(drives.read("KOVMOSK/rpt/report").find("FAILING IN FAILED"), std::string::npos);
 }
 
 }  // namespace

@@ -106,37 +106,11 @@ int16_t reset(const Words&) {
     return instr_write("DCV");
 }
 
-int16_t send(const Words& w) {
-    const double timeout = drv::send_timeout(w[1]);
-    char reply[256];
-    if (instr_query("RQS?", reply) != 0) return -1;
-    char word[16] = "", saved[16] = "";
-    if (std::sscanf(reply, "%15s %15s", word, saved) != 2 || std::strcmp(word, "RQS") != 0)
-        return err_text("DRIVER ERROR-> UNEXPECTED RESPONSE FROM DMM");
-    if (instr_write("RQS ON; OPC ON; DMMS?") != 0) return -1;
-    const int16_t stb = drv::wait_status(timeout, 0);
-    int16_t r = 0;
-    if (stb < 0) r = -1;
-    else if (stb == drv::KOV_EXECUTION_ERROR || stb == drv::KOV_INTERNAL_ERROR)
-        r = err_text("DRIVER ERROR-> DC SRQ byte indicates internal or execution error");
-    else if (stb == 0)
-        r = err_text("DRIVER ERROR-> Time out occurred while waiting for dc reading");
-    else
-        r = instr_read_number(g.result);
-    if (instr_write(std::string("RQS ") + saved) != 0 || instr_write("OPC OFF") != 0) return -1;
-    return r;
-}
+int16_t send(const Words& w) { return drv::kov3780_reading("DMMS?", drv::send_timeout(w[1]), g.result); }
 
 // "<function> <value> HIGH|LOW": a figure of the specification tables.
 int16_t spec(const Words& w, std::span<const SpecRow> table) {
-    if (!w[1]) return err_no_spec_argument(w[0]);
-    double value = 0;
-    if (!parse_number(w[1], &value)) return err_illegal_argument(w[0], w[1]);
-    int which = 0;
-    if (w[2] && std::strcmp(w[2], "HIGH") == 0) which = 2;
-    else if (w[2] && std::strcmp(w[2], "LOW") == 0) which = 1;
-    else return err_no_tolerance(w[0]);
-    return spec_value("DM", w[0], std::fabs(value), which, table, g.result);
+    return drv::spec_keyword(w, "DM", table, g.result, true);
 }
 
 int16_t dcv(const Words& w) { return spec(w, kDcvSpec); }

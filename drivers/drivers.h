@@ -36,5 +36,31 @@ int16_t wt6700a(const char* command, double* result);  // 6722A, 6747A, 6759B
 int16_t sg253(const char* command, double* result);    // manual
 int16_t sg254(const char* command, double* result);    // manual
 
+// Attenuators (class Atten).
+int16_t at7210(const char* command, double* result);
+int16_t tm4471(const char* command, double* result);
+
+// Counters (class Dc).
+int16_t dc7210(const char* command, double* result);
+int16_t dc3780(const char* command, double* result);
+
+// Function generators (class Fg).
+int16_t fg7210(const char* command, double* result);
+int16_t hp3325a(const char* command, double* result);
+int16_t hp8116a(const char* command, double* result);
+
+// The KOV 3780 oscilloscope (class Osc).
+int16_t osc3780(const char* command, double* result);
+
+// Calibration generators (class Cg).
+int16_t cg7201(const char* command, double* result);  // also the CG7210
+int16_t cg7211(const char* command, double* result);
+
+// Power meters (class Pm); the unit is the one Pm kept.
+int16_t ma6960(const char* command, double* result);
+int16_t hp436a(const char* command, double* result);
+int16_t hp437b(const char* command, double* result);
+int16_t hu47770h(const char* command, double* result);
+
 // The relay unit (class Relay): "ON", "OFF" or "RESET" and an argument.
 int16_t mi7210(const char* command, const char* argument);

@@ -46,7 +46,7 @@ int16_t number_arg(const Words& w, size_t i, const char* what, double* value) {
     return 0;
 }
 
-int16_t kov_reading(const char* label, bool settle, double timeout, double* result) {
+int16_t kov_reading(const char* label, bool settle, double timeout, double* result, const char* timeout_text) {
     // The DM7210 starts integrating only after its input relay has settled.
     constexpr double kSettleSeconds = 0.1;
     if (instr_write("OPC ON;SEND") != 0) return -1;
@@ -75,12 +75,44 @@ int16_t kov_reading(const char* label, bool settle, double timeout, double* resu
     } else if (stb == KOV_EXECUTION_ERROR || stb == KOV_COMMAND_ERROR || stb == KOV_INTERNAL_ERROR) {
         r = err_internal(label);
     } else if (stb == 0) {
-        r = err_text("DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT");
+        r = err_text("%s", timeout_text ? timeout_text : "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT");
     } else {
         r = instr_read_number(result);
     }
     if (instr_write("OPC OFF") != 0) return -1;
     return r;
+}
+
+int16_t kov3780_reading(const char* query, double timeout, double* result) {
+    char reply[256];
+    if (instr_query("RQS?", reply) != 0) return -1;
+    char word[16] = "", saved[16] = "";
+    if (std::sscanf(reply, "%15s %15s", word, saved) != 2 || std::strcmp(word, "RQS") != 0)
+        return err_text("DRIVER ERROR-> UNEXPECTED RESPONSE FROM DMM");
+    if (instr_write(std::string("RQS ON; OPC ON; ") + query) != 0) return -1;
+    const int16_t stb = wait_status(timeout, 0);
+    int16_t r = 0;
+    if (stb < 0) r = -1;
+    else if (stb == KOV_EXECUTION_ERROR || stb == KOV_INTERNAL_ERROR)
+        r = err_text("DRIVER ERROR-> DC SRQ byte indicates internal or execution error");
+    else if (stb == 0)
+        r = err_text("DRIVER ERROR-> Time out occurred while waiting for dc reading");
+    else
+        r = instr_read_number(result);
+    if (instr_write(std::string("RQS ") + saved) != 0 || instr_write("OPC OFF") != 0) return -1;
+    return r;
+}
+
+int16_t spec_keyword(const Words& w, const char* label, std::span<const SpecRow> table, double* result,
+                     bool magnitude) {
+    if (!w[1]) return err_no_spec_argument(w[0]);
+    double value = 0;
+    if (!parse_number(w[1], &value)) return err_illegal_argument(w[0], w[1]);
+    int which = 0;
+    if (w[2] && std::strcmp(w[2], "HIGH") == 0) which = 2;
+    else if (w[2] && std::strcmp(w[2], "LOW") == 0) which = 1;
+    else return err_no_tolerance(w[0]);
+    return spec_value(label, w[0], magnitude ? std::fabs(value) : value, which, table, result);
 }
 
 int16_t write_mapped(const Words& w, std::span<const KeywordRow> map, const char* what, const char* illegal,

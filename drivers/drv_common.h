@@ -69,7 +69,21 @@ constexpr int16_t KOV_OVER_RANGE = 102;
 // A reading of the KOV DM7210 and DM7310: "OPC ON;SEND", (DM7210: a settling
 // wait,) the status byte: over range, error, time-out, or complete and the
 // reading; "OPC OFF" in every case.
-int16_t kov_reading(const char* label, bool settle, double timeout, double* result);
+// `timeout_text` is the time-out message (null: the DMM's).
+int16_t kov_reading(const char* label, bool settle, double timeout, double* result,
+                    const char* timeout_text = nullptr);
+
+// A reading of the KOV 3780's meters: the service-request setting saved
+// ("RQS?"), "RQS ON; OPC ON; <query>", the status byte (98, 99: error;
+// time-out), the reading, the setting restored and "OPC OFF".
+int16_t kov3780_reading(const char* query, double timeout, double* result);
+
+// "<keyword> <value> HIGH|LOW": the LOW (first) or HIGH (second) figure of a
+// specification table for the value (its magnitude when `magnitude`) in
+// *result. No value, an unreadable one, or a tolerance word missing: the
+// Part's messages.
+int16_t spec_keyword(const Words& w, const char* label, std::span<const SpecRow> table, double* result,
+                     bool magnitude = false);
 
 // A relay scanner of the router: "OPEN <list>", "CLOSE <list>" and
 // "RESET" as the model writes them (format with the list; reset text).

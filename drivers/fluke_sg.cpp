@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "drivers/drv_common.h"
 #include "executive/os_env.h"
 #include "instruments/classes.h"
 #include "instruments/drvr_parse.h"
@@ -110,13 +111,9 @@ int16_t spec(const Words& w) {
     static constexpr SpecRow kAmplSpec[] = {{-127, 13, -6.0, 6.0}, {-1.0, 0, 0, 0}};
     static constexpr SpecRow kFreqSpec[] = {{10000, 10000000, -5.0, 5.0}, {-1.0, 0, 0, 0}};
     const bool freq = std::strcmp(w[0], "FREQ_SPEC") == 0;
-    if (!w[1]) return err_no_spec_argument(w[0]);
-    double v = 0;
-    if (!parse_number(w[1], &v)) return err_illegal_argument(w[0], w[1]);
-    if (!w[2] || (std::strcmp(w[2], "HIGH") != 0 && std::strcmp(w[2], "LOW") != 0)) return err_no_tolerance(w[0]);
-    const int which = std::strcmp(w[2], "HIGH") == 0 ? 2 : 1;
-    double* result = g_state.result ? g_state.result : &v;
-    return spec_value("SG", w[0], v, which, freq ? std::span<const SpecRow>(kFreqSpec) : kAmplSpec, result);
+    static double scratch;
+    return drv::spec_keyword(w, "SG", freq ? std::span<const SpecRow>(kFreqSpec) : kAmplSpec,
+                             g_state.result ? g_state.result : &scratch);
 }
 
 // FREQ, DBM, VPP, VRMS and VOLTS.

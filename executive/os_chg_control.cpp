@@ -85,8 +85,7 @@ void change_leep() {
         "  DON'T CHANGE", "  1", "  2", "  3", "  4", "  5", "  6", "  7", "  8", " 9", " 10"};
     int16_t c = ask("SELECT THE NEW VALUE FOR MOSKLEEP", items);
     if (c >= 1 && c <= 10) {
-        // The item as it stands: the blanks keep the numbers right-aligned.
-        g_settings.leep = items[c];
+        g_settings.leep = menu_value(items[c]);
         g_settings.trace_wait = c;
     }
 }
@@ -98,7 +97,7 @@ void change_trace() {
     int16_t c = ask("SELECT THE NEW VALUE FOR MOSKTRACE", items);
     if (c < 1 || c >= static_cast<int16_t>(items.size())) return;
     const std::string value = menu_value(items[c]);
-    g_settings.trace = items[c];
+    g_settings.trace = value;
     g_trace = TraceFlags{};
     if (value == "ON") {
         g_trace = TraceFlags{true, true, true, true};
@@ -132,11 +131,12 @@ Lines settings_lines() {
     l.push_back(line("  ZEDIZE REV: %s", or_not_set(from_revision_word(MOSK_RCSID))));
     l.push_back(line("  APPL REV  : %s", or_not_set(from_revision_word(APPL_RCSID))));
     l.push_back(line("  MOSKFILES : %s", g_moskfiles_set ? g_moskfiles : std::string("NOT SET")));
-    l.push_back(line("  DALOG PATH: %s", or_not_set(g_run.datalog_path)));
-    l.push_back(line("  TEST RCS  : %-13s   CONTROL RCS  : %-13s", or_not_set(g_run.test_revision),
-                     or_not_set(g_run.info[INFO_CONTROL_REVISION])));
-    l.push_back(line("  SEQUENCE  : %-13s   SEQ. RCS : %s", or_not_set(g_run.sequence_display),
-                     or_not_set(g_run.sequence_revision)));
+    // The run information starts as empty texts: not known yet shows empty.
+    l.push_back(line("  DALOG PATH: %s", g_run.datalog_path));
+    l.push_back(line("  TEST RCS  : %-13s   CONTROL RCS  : %-13s", g_run.test_revision,
+                     g_run.info[INFO_CONTROL_REVISION]));
+    l.push_back(line("  SEQUENCE  : %-13s   SEQ. RCS : %s", g_run.sequence_display,
+                     g_run.sequence_revision));
     l.push_back(line("  MOSKPRINT : %-13s * MOSKFAIL : %s", g_settings.print, g_settings.fail));
     l.push_back(line("* MOSKLOG   : %-13s * MOSKTRACE: %s", g_settings.log, g_settings.trace));
     l.push_back(

@@ -59,11 +59,13 @@ void read_station() {
 void read_log() {
     auto v = upper_env("MOSKLOG");
     if (v && !v->empty()) {
-        g_settings.log = *v;
         if (*v == "OFF") LogMode = LOG_OFF;
         else if (*v == "FAIL") LogMode = LOG_FAIL;
         else if (*v == "DEBUG") LogMode = LOG_DEBUG;
         else LogMode = LOG_ON;
+        // What is in force, whatever was written: anything else logs ON.
+        static const char* const kNames[] = {"OFF", "ON", "FAIL", "DEBUG"};
+        g_settings.log = kNames[LogMode];
     }
     g_run.log_mode = LogMode;
 }
@@ -87,6 +89,13 @@ void read_trace() {
         default: break;
         }
     }
+    // The screen shows the traces in force: their letters, or OFF for none.
+    std::string shown;
+    if (g_trace.gpib) shown += 'G';
+    if (g_trace.monitor) shown += 'O';
+    if (g_trace.log) shown += 'L';
+    if (g_trace.driver) shown += 'D';
+    g_settings.trace = shown.empty() ? "OFF" : shown;
 }
 
 void read_print() {

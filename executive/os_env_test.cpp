@@ -47,7 +47,7 @@ TEST_F(RunSettingsTest, EachVariableByItsOwnRule) {
          }},
         {"MOSKTRACE", "xyz", [] {
              EXPECT_FALSE(g_trace.gpib || g_trace.monitor || g_trace.log || g_trace.driver);
-             EXPECT_EQ(g_settings.trace, "XYZ");
+             EXPECT_EQ(g_settings.trace, "OFF");  // what is in force: no trace
          }},
         {"MOSKTRACE", "d-g", [] {
              EXPECT_TRUE(g_trace.gpib && g_trace.driver);
@@ -58,7 +58,7 @@ TEST_F(RunSettingsTest, EachVariableByItsOwnRule) {
         {"MOSKLEEP", "12s", [] { EXPECT_EQ(g_settings.trace_wait, 12); EXPECT_EQ(g_settings.leep, "12s"); }},
         {"MOSKLOG", "verbose", [] {
              EXPECT_EQ(LogMode, 1);
-             EXPECT_EQ(g_settings.log, "VERBOSE");
+             EXPECT_EQ(g_settings.log, "ON");  // what is in force
              EXPECT_EQ(g_run.log_mode, 1);
          }},
         {"MOSKLOG", "off", [] { EXPECT_EQ(LogMode, 0); EXPECT_EQ(g_run.log_mode, 0); }},

@@ -175,6 +175,11 @@ int get_appl_revision() {
     return 0;
 }
 
+namespace {
+// What a name may hold: printable characters but ";" and the double quote.
+bool name_key(int key) { return key >= 0x20 && key < 0x7f && key != ';' && key != '"'; }
+}  // namespace
+
 void get_operator_name() {
     std::string name;
     if (auto user = plat::env_get("USER")) {
@@ -186,7 +191,7 @@ void get_operator_name() {
                                 "Use ten characters or less.",
                                 "Do not use `;' or non-printing characters."};
         for (;;) {
-            const std::string answer = ask_string(question);
+            const std::string answer = ask_string(question, name_key);
             const bool blank = answer.find_first_not_of(' ') == std::string::npos;
             // A double quote would break the data log's records.
             const bool quote = answer.find('"') != std::string::npos;
@@ -194,8 +199,12 @@ void get_operator_name() {
                 name = answer;
                 break;
             }
+            // The question stays; the title says what was wrong with the answer.
+            show_title(blank ? "A NAME IS NEEDED: PLEASE TYPE ONE"
+                             : "THAT NAME HAS MORE THAN TEN CHARACTERS");
             beep();
         }
+        clear_title();
         std::string kept;
         for (char c : name) {
             const unsigned char u = static_cast<unsigned char>(c);
@@ -221,6 +230,8 @@ void interrupt_handler() {
 
 void fault_handler(int signal) {
     enter_critical();
+    // The prompt of the screen the signal came in would stand under the box.
+    clear_prompt();
     logtf(END_SYSTEM_INTERRUPT);
     logsf(END_SYSTEM_INTERRUPT);
     // The box covers the middle of the message window, so the title says it too.

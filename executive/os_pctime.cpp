@@ -16,9 +16,13 @@
 namespace {
 bool g_checked = false;
 
+// Three numbers in the format and nothing but blanks after them.
 bool scan3(std::string_view text, const char* format, int* a, int* b, int* c) {
     std::string s(text);
-    return std::sscanf(s.c_str(), format, a, b, c) == 3;
+    const std::string with_end = std::string(format) + "%n";
+    int end = -1;
+    if (std::sscanf(s.c_str(), with_end.c_str(), a, b, c, &end) != 3 || end < 0) return false;
+    return s.find_first_not_of(' ', static_cast<size_t>(end)) == std::string::npos;
 }
 
 void ask_new_date() {
@@ -29,10 +33,9 @@ void ask_new_date() {
         std::string answer = ask_string(prompt);
         if (answer.empty()) return;
         int month, day, year;
-        if (parse_new_date(answer, &month, &day, &year)) {
-            set_dos_date(year, month, day);
-            return;
-        }
+        // A day the month does not have is refused by the clock like any
+        // other invalid date.
+        if (parse_new_date(answer, &month, &day, &year) && set_dos_date(year, month, day)) return;
         show_warning("NEW DATE IS NOT VALID");
     }
 }
@@ -98,10 +101,12 @@ int check_pc_clock() {
         show_prompt("INPUT:");
         int key = read_key();
         if (key == '\n' || key == '\r') break;
+        // The question replaces the check's own lines, title included.
         if (key == 'D') {
-            clear_message();
+            clear_title_and_message();
             ask_new_date();
         } else if (key == 'T') {
+            clear_title_and_message();
             ask_new_time();
         }
     }

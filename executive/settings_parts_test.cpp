@@ -16,7 +16,8 @@ TEST(ClockCheck, DateAnswers) {
     } cases[] = {
         {"2/30/1992", true}, {"12/31/1979", false}, {"1/1/1980", true},    {"12/31/2099", true},
         {"1/1/2100", false}, {"13/1/1990", false},  {"0/10/1990", false},  {"5/32/1990", false},
-        {"5/0/1990", false}, {"5/17", false},       {"may 5 1990", false}, {"05/17/1994 x", true},
+        {"5/0/1990", false}, {"5/17", false},       {"may 5 1990", false}, {"05/17/1994 x", false},
+        {"03/04/2025xyz", false}, {"03/04/2025  ", true},
     };
     int m, d, y;
     for (const auto& c : cases) EXPECT_EQ(parse_new_date(c.text, &m, &d, &y), c.valid) << c.text;
@@ -84,7 +85,8 @@ TEST(SettingsScreen, LinesShowTheSettingsAndCutAtSixtyTwo) {
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[2], "  MOSKFILES : NOT SET");
     EXPECT_EQ(l[3], "  DALOG PATH: \\kovmosk\\VDX540\\B012345.DLF");
-    EXPECT_EQ(l[4], "  TEST RCS  : NOT SET         CONTROL RCS  : 1.4          ");
+    // Run information not known yet shows empty; only an absent setting is NOT SET.
+    EXPECT_EQ(l[4], "  TEST RCS  :                 CONTROL RCS  : 1.4          ");
     EXPECT_EQ(l[5], "  SEQUENCE  : VDX540.CAL      SEQ. RCS : 1.4");
     EXPECT_EQ(l[6], "  MOSKPRINT :               * MOSKFAIL : ABORT");
     EXPECT_EQ(l[7], "* MOSKLOG   : DEBUG         * MOSKTRACE: GOL");

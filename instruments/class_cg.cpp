@@ -5,7 +5,8 @@
 #include "instruments/class_dispatch.h"
 #include "instruments/classes.h"
 
-int16_t Cg(const char* command, int16_t unit) {
+int16_t Cg(const char* command, int16_t unit, double* result) {
     trace_driver("Cg()");
-    return instr_detail::dispatch("Cg", command, nullptr, unit, instr_detail::Keep::Nothing);
+    if (result) *result = 0;
+    return instr_detail::dispatch("Cg", command, result, unit, instr_detail::Keep::Nothing);
 }

@@ -15,7 +15,9 @@
 #include <string>
 
 int16_t Atten(const char* command, int16_t unit);
-int16_t Cg(const char* command, int16_t unit);
+// The calibration generators answer "ERROR_READ" and "ACCURACY" into
+// `result` when one is given.
+int16_t Cg(const char* command, int16_t unit, double* result = nullptr);
 int16_t Dc(const char* command, double* result, int16_t unit);
 int16_t Dm(const char* command, double* result, int16_t unit);
 int16_t Fg(const char* command, int16_t unit);

@@ -65,7 +65,6 @@ TEST_F(ClassDispatch, DriverNamesAndManualRules) {
         {[&] { return Dm("MODE DCV", &v, 2); }, "DRIVER ERROR-> <hp3457a> NOT SUPPORTED"},
         {[&] { return Dm("MODE DCV", &v, 3); }, "DRIVER ERROR-> NO MANUAL DRIVER FOR hp3478a"},
         {[&] { return Dm("MODE DCV", &v, 9); }, "DRIVER ERROR-> DEVICE: Dm NOT FOUND IN g_config"},
-        {[] { return Fg("RESET", 1); }, "DRIVER ERROR-> hp3325a DRIVER IS NOT BUILT YET"},
         {[] { return Sg("RESET", 5); }, "DRIVER ERROR-> NO MANUAL DRIVER FOR hp8642a"},
         {[] { return Sm("RESET"); }, "DRIVER ERROR-> UNRECOGNIZED DEVICE"},
         {[] { return Relay("ON", "1", 1); }, "DRIVER ERROR-> <mi7211> NOT SUPPORTED"},

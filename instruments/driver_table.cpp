@@ -10,15 +10,12 @@
 
 namespace {
 
-// Drivers of the signal generators, function generators, attenuators,
-// counters, power meters, calibration generators and the 3780 oscilloscope
-// have no entry yet: their class reports them as not built.
 constexpr DriverRow kRows[] = {
-    {"Atten", "tm4471", "tm4471", nullptr, "tm4471", Use::Bus},
-    {"Atten", "at7210", "at7210", nullptr, "at7210", Use::Bus},
+    {"Atten", "tm4471", "tm4471", tm4471, "tm4471", Use::Bus},
+    {"Atten", "at7210", "at7210", at7210, "at7210", Use::Bus},
 
-    {"Dc", "dc7210", "dc7210", nullptr, "dc7210", Use::Bus},
-    {"Dc", "dc3780", "dc3780", nullptr, "dc3780", Use::Bus},
+    {"Dc", "dc7210", "dc7210", dc7210, "dc7210", Use::Bus},
+    {"Dc", "dc3780", "dc3780", dc3780, "dc3780", Use::Bus},
 
     {"Dm", "hp3456a", "hp3456a", hp3456a, "hp3456a", Use::Bus},
     {"Dm", "hp3478a", "hp3478a", hp3478a, "hp3478a", Use::Bus},
@@ -28,11 +25,11 @@ constexpr DriverRow kRows[] = {
     {"Dm", "dm7210", "dm7210", dm7210, "dm7210", Use::Bus},
     {"Dm", "dm7310", "dm7310", dm7310, "dm7310", Use::Bus},
 
-    {"Fg", "fg7210", "fg7210", nullptr, "fg7210", Use::Bus},
-    {"Fg", "hp3325a", "hp3325a", nullptr, "hp3325a", Use::Bus},
-    {"Fg", "hp8116a", "hp8116a", nullptr, "hp8116a", Use::Bus},
+    {"Fg", "fg7210", "fg7210", fg7210, "fg7210", Use::Bus},
+    {"Fg", "hp3325a", "hp3325a", hp3325a, "hp3325a", Use::Bus},
+    {"Fg", "hp8116a", "hp8116a", hp8116a, "hp8116a", Use::Bus},
 
-    {"Osc", "osc3780", "osc3780", nullptr, "osc3780", Use::Bus},
+    {"Osc", "osc3780", "osc3780", osc3780, "osc3780", Use::Bus},
 
     {"Ps", "ps7210", "ps7210", ps7210, "ps7210", Use::Bus},
     {"Ps", "ps7204", "ps7204", ps7204, "ps7204", Use::Bus},
@@ -58,14 +55,14 @@ constexpr DriverRow kRows[] = {
     {"Sg", "wt6747a20", "wt6700a", wt6700a, "wt6747a", Use::Bus},
     {"Sg", "wt6759b10", "wt6700a", wt6700a, "wt6759b", Use::Bus},
 
-    {"Cg", "cg7201", "cg7201", nullptr, "cg7201", Use::Bus},
-    {"Cg", "cg7210", "cg7201", nullptr, "cg7210", Use::Bus},
-    {"Cg", "cg7211", "cg7211", nullptr, "cg7211", Use::Bus},
+    {"Cg", "cg7201", "cg7201", cg7201, "cg7201", Use::Bus},
+    {"Cg", "cg7210", "cg7201", cg7201, "cg7210", Use::Bus},
+    {"Cg", "cg7211", "cg7211", cg7211, "cg7211", Use::Bus},
 
-    {"Pm", "ma6960", "ma6960", nullptr, "ma6960", Use::Bus},
-    {"Pm", "hp436a", "hp436a", nullptr, "hp436a", Use::Bus},
-    {"Pm", "hp437b", "hp437b", nullptr, "hp437b", Use::Bus},
-    {"Pm", "hu47770h", "hu47770h", nullptr, "hu47770h", Use::Bus},
+    {"Pm", "ma6960", "ma6960", ma6960, "ma6960", Use::Bus},
+    {"Pm", "hp436a", "hp436a", hp436a, "hp436a", Use::Bus},
+    {"Pm", "hp437b", "hp437b", hp437b, "hp437b", Use::Bus},
+    {"Pm", "hu47770h", "hu47770h", hu47770h, "hu47770h", Use::Bus},
 
     {"Sm", "rx3100", "rx3100", sm_rx3100, "rx3100", Use::Bus},
 

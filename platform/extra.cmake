@@ -27,3 +27,6 @@ endif()
 # Pictures are written as PNG files for people to look at (libpng).
 find_package(PNG REQUIRED)
 target_link_libraries(mosk_platform PUBLIC PNG::PNG)
+
+# Fuzz target of the PCX reader.
+mosk_fuzz_targets(platform)

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/pcx_exercise.h"
+#include "tests/fuzz_corpus.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -203,4 +208,19 @@ TEST(Pcx, PalettesFromTheHeaderTheEndOrTheStandardColours) {
     auto m = header(1, 1, 8, 1);
     ASSERT_TRUE(pcx::read_palette(m, *pcx::read_header(m), pal));
     EXPECT_EQ(pal, (std::vector<pcx::Rgb>{{0, 0, 0}, {255, 255, 255}}));
+}
+
+TEST(Pcx, FuzzCorpusReplays) {
+    const int replayed = mosk_test::replay_corpus(
+        std::filesystem::path(MOSK_SOURCE_DIR) / "platform" / "fuzz_corpus",
+        [](std::string_view name, const std::string& bytes) {
+            const std::vector<uint8_t> b(bytes.begin(), bytes.end());
+            const int result = pcx_fuzzing::pcx_exercise(b);
+            if (mosk_test::starts_with(name, "ok_")) {
+                EXPECT_EQ(result, 0) << name;
+            } else if (mosk_test::starts_with(name, "bad_")) {
+                EXPECT_EQ(result, -1) << name;
+            }
+        });
+    EXPECT_GT(replayed, 15);
 }

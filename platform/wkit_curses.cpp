@@ -442,6 +442,12 @@ int TerminalKeys::next(bool wait) {
             if (!wait) continue;
             return -1;
         }
+        if (::LINES < ROWS || ::COLS < plat::wk::COLS) {
+            // The notice stands in place of the screen: a key typed now
+            // would answer a question nobody can see, so it is dropped.
+            if (!wait) continue;
+            return -1;
+        }
         if (k == keys::ESCAPE) {
             // A terminal sends Alt and a key as Escape followed at once by
             // that key; the PC gave such a combination as one key without a

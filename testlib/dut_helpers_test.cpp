@@ -8,6 +8,8 @@
 
 #include "platform/clock.h"
 #include "testlib/dut_double.h"
+#include "testlib/histogram_amplitude.h"
+#include "testlib/pulsemeasure.h"
 #include "testlib/testmalloc.h"
 
 namespace {
@@ -420,6 +422,30 @@ TEST_F(DutHelpers, DutCommandListsFromTheControlFile) {
     ASSERT_EQ(send_dut_list("OFF", SCOPE_TEST), 0);
     EXPECT_EQ(dut.commands(), (V{"HEADER OFF", "ACQUIRE:MODE HIRES"}));
     EXPECT_EQ(send_dut_list("MISSING", SCOPE_TEST), -1);
+}
+
+TEST_F(DutHelpers, TheAnalysisRoutinesFetchTheirDataFromTheDut) {
+    dut.answer("DATA:SOURCE?", "CH2\n");
+    dut.answer(":MEASUREMENT:IMMED:VALUE?", "0.17680\n");
+    double divisions = 0.0;
+    ASSERT_EQ(histogram_amplitude(0.1, &divisions), 0) << last_error();
+    EXPECT_NEAR(divisions, 0.1768 / 0.1 * 2.828, 1e-9);
+    EXPECT_EQ(dut.count(":MEASUREMENT:IMMED:SOURCE1 CH2"), 1);
+    EXPECT_EQ(dut.count(":MEASUREMENT:METHOD HISTOGRAM"), 1);
+    ASSERT_EQ(histogram_amplitude(2.0, &divisions), 0);
+    EXPECT_EQ(dut.count(":MEASUREMENT:IMMED:VALUE?"), 1 + 5) << "five readings outside 5 mV to 1 V a division";
+
+    // A step of 100 points: its scales come from the preamble.
+    dut.answer("WFMPRE?", "WFMPRE:CH1:NR_PT 100;YMULT 2.0E-3;XINCR 1.0E-9;PT_FMT Y\n");
+    std::vector<int16_t> step(100), same(100);
+    for (int j = 0; j < 100; ++j) step[j] = static_cast<int16_t>(j < 40 ? -50 : j < 44 ? -50 + (j - 39) * 20 : 50);
+    same = step;
+    PulseResult fetched, given;
+    ASSERT_EQ(pulsemeasure(step.data(), 100, 2, &fetched, 20e-9, 0.0, 1), 0) << last_error();
+    ASSERT_EQ(pulse_parameters(same.data(), 100, 2, &given, 20e-9, 0.0, 1, 2e-3, 1e-9), 0) << last_error();
+    EXPECT_EQ(fetched.rise_time, given.rise_time);
+    EXPECT_EQ(fetched.top, given.top);
+    EXPECT_NEAR(fetched.top - fetched.base, 100 * 2e-3, 2 * 2e-3) << "within one histogram bin";
 }
 
 TEST(Units, PrefixFactors) {

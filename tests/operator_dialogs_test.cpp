@@ -59,6 +59,12 @@ TEST_F(Dialogs, ClockCheckSetsTheProgramClockOncePerRun) {
     keys().add(K::F7).text("12/31/1979\n");  // refused
     keys().text("\n");                       // NEW DATE IS NOT VALID
     keys().text("2/30/1992\n");              // valid by its fields; the clock refuses the day
+    keys().text("\n");                       // NEW DATE IS NOT VALID, asked again
+    keys().text("04/31/2025\n");
+    keys().text("\n");
+    keys().text("03/04/2025xyz\n");          // trailing junk
+    keys().text("\n");
+    keys().text("\n");                       // no change after all
     keys().add(K::F7).text("7/4/1994\n");
     keys().add(K::F8).text("24:00:00\n");  // refused
     keys().text("\n");                     // NEW TIME IS NOT VALID
@@ -109,7 +115,7 @@ TEST_F(Dialogs, ChangeMenusSetTheRunSettings) {
     EXPECT_TRUE(g_trace.monitor);
     EXPECT_TRUE(g_trace.log);
     EXPECT_FALSE(g_trace.driver);
-    EXPECT_EQ(g_settings.trace, " GOL");  // the item text, blank included
+    EXPECT_EQ(g_settings.trace, "GOL");  // the value, without the menu's blank
     EXPECT_TRUE(saw("PRINTER UNAVAILABLE"));
     EXPECT_TRUE(saw("MOSKHARDCOPY IS BEING SET TO OFF"));
     EXPECT_EQ(g_settings.hardcopy, "OFF");
@@ -117,7 +123,7 @@ TEST_F(Dialogs, ChangeMenusSetTheRunSettings) {
     EXPECT_EQ(g_settings.fail, "CONTINUE");
     EXPECT_EQ(g_loop_spec.action, FAIL_CONTINUE);  // the run's action follows
     EXPECT_EQ(g_loop_spec.count, 3);
-    EXPECT_EQ(g_settings.leep, "  3");
+    EXPECT_EQ(g_settings.leep, "3");
     EXPECT_EQ(g_settings.trace_wait, 3);
     EXPECT_EQ(LogMode, LOG_DEBUG);
     EXPECT_EQ(g_settings.log, "DEBUG");
@@ -127,8 +133,8 @@ TEST_F(Dialogs, ChangeMenusSetTheRunSettings) {
     // The screen shown last holds every new value.
     const std::string last = last_screen();
     for (const char* t :
-         {"* MOSKLOG   : DEBUG         * MOSKTRACE:  GOL",
-          "* MOSKLEEP  :   3           * MOSKHARDCOPY: OFF", "* MOSKFAIL : CONTINUE",
+         {"* MOSKLOG   : DEBUG         * MOSKTRACE: GOL",
+          "* MOSKLEEP  : 3             * MOSKHARDCOPY: OFF", "* MOSKFAIL : CONTINUE",
           "PRINTER STATUS: UNAVAILABLE", "MOSKFILES : NOT SET"})
         EXPECT_NE(last.find(t), std::string::npos) << t << "\n" << last;
 }
@@ -143,8 +149,8 @@ TEST_F(Dialogs, HardcopyNeedsThePrinterOnLine) {
     EXPECT_FALSE(saw("PRINTER UNAVAILABLE"));
     EXPECT_TRUE(saw("PRINTER STATUS: ON-LINE"));
     EXPECT_EQ(g_settings.trace_wait, 10);
-    EXPECT_EQ(g_settings.leep, " 10");
-    EXPECT_NE(last_screen().find("* MOSKLEEP  :  10           * MOSKHARDCOPY: FAIL"),
+    EXPECT_EQ(g_settings.leep, "10");
+    EXPECT_NE(last_screen().find("* MOSKLEEP  : 10            * MOSKHARDCOPY: FAIL"),
               std::string::npos)
         << last_screen();
 }

@@ -318,14 +318,14 @@ TEST_F(StartUp, OperatorName) {
         // A ";" or a double quote would break the data log: taken out, and the
         // warning box waits for RETURN.
         {"from USER, made safe for the data log", "jo\"e;\tq", "\n", "JOEQ"},
-        {"typed double quote refused", nullptr, "o\"k\nok\n", "OK"},
+        {"typed double quote refused at the key", nullptr, "o\"k\n", "OK"},
         {"USER set but empty", "", "", ""},
         {"typed in small letters", nullptr, "tech\n", "TECH"},
         {"ten characters", nullptr, "abcdefghij\n", "ABCDEFGHIJ"},
         {"eleven refused", nullptr, "abcdefghijk\nok\n", "OK"},
         {"leading blanks count", nullptr, "  abcdefghi\nlab 2\n", "LAB 2"},
         {"empty and blank refused", nullptr, "\n   \nann\n", "ANN"},
-        {"semicolon and control characters removed", nullptr, "op;e\tr\n", "OPER"},
+        {"semicolon and control characters refused at the key", nullptr, "op;e\tr\n", "OPER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

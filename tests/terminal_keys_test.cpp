@@ -72,16 +72,14 @@ TEST(TerminalKeys, NameQuestionTakesPastesBackspacesAndAltKeysAsTyped) {
     for (const char* k : {"M-x", "M-Enter", "M-7", "C-Left", "C-Up", "S-F3"}) term.key(k);
     term.text("ch");
     ASSERT_TRUE(shows("INPUT: tech")) << input_line(term.screen());
+    // Escape alone is a key, and a character outside ASCII arrives as one key
+    // however many bytes it takes: a name holds neither, so each is refused
+    // whole (no stray character of its bytes is typed); one the station's
+    // character set lacks is dropped before.
     term.key("Escape");
-    ASSERT_TRUE(shows("INPUT: tech\u2190")) << input_line(term.screen());
-    term.key("BSpace");
-    ASSERT_TRUE(shows("INPUT: tech")) << input_line(term.screen());
-
-    // Characters outside ASCII arrive as several bytes each: one key apiece,
-    // shown as themselves; one the station's character set lacks is dropped.
     term.text("\u00fc\u00b5\u20ac!");
-    ASSERT_TRUE(shows("INPUT: tech\u00fc\u00b5!")) << input_line(term.screen());
-    for (int i = 0; i < 3; ++i) term.key("BSpace");
+    ASSERT_TRUE(shows("INPUT: tech!")) << input_line(term.screen());
+    term.key("BSpace");
     ASSERT_TRUE(shows("INPUT: tech")) << input_line(term.screen());
 
     // Return as Ctrl-J.

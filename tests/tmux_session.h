@@ -51,6 +51,12 @@ public:
     void text(const std::string& t) const {
         std::system((tmux() + " send-keys -t t -l " + sh_quoted(t) + " >/dev/null 2>&1").c_str());
     }
+    // Makes the terminal this many columns and lines.
+    void resize(int cols, int lines) const {
+        std::system((tmux() + " resize-window -t t -x " + std::to_string(cols) + " -y " +
+                     std::to_string(lines) + " >/dev/null 2>&1")
+                        .c_str());
+    }
     // Polls the screen until `ok` holds; false after `seconds`.
     bool wait_for(const std::function<bool(const std::string&)>& ok, int seconds = 20) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -31,6 +31,16 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0, double d = 
     return buf;
 }
 
+// A data-log date-time as "2025-01-03 10:15:00" (the text as it is when it
+// is in another form).
+std::string when(const std::string& text) {
+    const auto d = parse_log_date(text);
+    if (!d) return text;
+    std::string iso = iso_date(*d);
+    iso[10] = ' ';
+    return iso;
+}
+
 const char kStyle[] =
     "body{font-family:sans-serif;margin:1.5em;color:#222}"
     "h1{font-size:1.4em}h2{font-size:1.2em;border-bottom:2px solid #444;margin-top:2em}"
@@ -122,8 +132,8 @@ void run_html(std::ostream& out, const Run& run, size_t index) {
             << ".</p>\n";
     out << "<table>";
     const std::pair<const char*, std::string> rows[] = {
-        {"Started", h.text("SSSDT")},
-        {"Ended", run.footer ? run.footer->text("SSEDT") : ""},
+        {"Started", when(h.text("SSSDT"))},
+        {"Ended", run.footer ? when(run.footer->text("SSEDT")) : ""},
         {"Exit status", status},
         {"Test mode", h.text("SSQTM")},
         {"Sequence revision", h.text("SSQVN")},

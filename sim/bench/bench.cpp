@@ -12,7 +12,8 @@ namespace sim {
 
 namespace {
 
-std::unique_ptr<Bench> g_bench;
+// The last bench built for a program's station; the station owns it.
+std::weak_ptr<Bench> g_bench;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -139,18 +140,21 @@ void Bench::switch_dut_power(bool on) {
 }
 
 void build_station_bench(Station& st) {
-    g_bench.reset();
     const BenchSpec spec = read_bench(sim_state_dir());
     const std::filesystem::path state = sim_state_dir();
-    g_bench = std::make_unique<Bench>(st, read_station_inventory(1), read_router_wiring(), spec, &state);
+    // The bench lives as long as its station: the DUT on the station's bus
+    // looks at the bench's network to its end.
+    auto bench = std::make_shared<Bench>(st, read_station_inventory(1), read_router_wiring(), spec, &state);
+    st.keep(bench);
+    g_bench = bench;
 }
 
-Bench* station_bench() { return g_bench.get(); }
+Bench* station_bench() { return g_bench.lock().get(); }
 
 void install_station_bench() {
     set_bench_builder(&build_station_bench);
     plat::set_key_watch([](int key) {
-        if (g_bench) g_bench->bench_operator().look(key);
+        if (const auto b = g_bench.lock()) b->bench_operator().look(key);
     });
 }
 

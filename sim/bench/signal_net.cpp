@@ -67,6 +67,13 @@ int find_root(std::vector<int>& parent, int i) {
     return i;
 }
 
+// The same plain level as before: a drive that changes nothing (a meter
+// re-applying its input at every reading) is no change of the network.
+bool same_level(const Signal& a, const Signal& b) {
+    auto plain = [](const Signal& s) { return s.sines.empty() && s.pulses.empty() && s.steps.empty() && s.noise.empty(); };
+    return plain(a) && plain(b) && a.dc == b.dc;
+}
+
 }  // namespace
 
 SignalNet::Term& SignalNet::term(Terminal t) {
@@ -98,15 +105,22 @@ const std::string& SignalNet::name(Terminal t) const { return term(t).name; }
 
 void SignalNet::drive_voltage(Terminal t, const Signal& open_circuit, double r_source, double current_limit) {
     Term& x = term(t);
+    const double limit = current_limit > 0 ? current_limit : 0;
+    if (x.drive == Drive::Voltage && same_level(x.signal, open_circuit) && x.r_source == std::max(r_source, kMinR) &&
+        x.limit == limit)
+        return;
     x.drive = Drive::Voltage;
     x.signal = open_circuit;
     x.r_source = std::max(r_source, kMinR);
-    x.limit = current_limit > 0 ? current_limit : 0;
+    x.limit = limit;
     changed();
 }
 
 void SignalNet::drive_current(Terminal t, const Signal& amps, double compliance, double r_shunt) {
     Term& x = term(t);
+    if (x.drive == Drive::Current && same_level(x.signal, amps) && x.r_source == std::max(r_shunt, kMinR) &&
+        x.limit == std::fabs(compliance))
+        return;
     x.drive = Drive::Current;
     x.signal = amps;
     x.r_source = std::max(r_shunt, kMinR);

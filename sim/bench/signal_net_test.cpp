@@ -151,11 +151,13 @@ TEST(SignalNet, WatchersHearEveryChangeUntilTheyLeave) {
     b.net.set_closed(b.relay, true);
     b.net.set_closed(b.relay, true);  // no change
     b.net.set_load(b.ch, 50.0);
-    EXPECT_EQ(heard, 2);
-    EXPECT_EQ(b.net.generation(), g + 2);
+    b.net.drive_voltage(b.ps, Signal::constant(1.0), 0.005);
+    b.net.drive_voltage(b.ps, Signal::constant(1.0), 0.005);  // the same again: no change
+    EXPECT_EQ(heard, 3);
+    EXPECT_EQ(b.net.generation(), g + 3);
     b.net.unwatch(id);
     b.net.set_closed(b.relay, false);
-    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(heard, 3);
 }
 
 }  // namespace
