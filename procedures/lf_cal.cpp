@@ -31,25 +31,20 @@ struct Windows {
     int len = 0;
 };
 
-int16_t start_list() {
-    for (const std::string& c : {cal_password_command(), std::string(":HORIZONTAL:MAIN:SCALE 1e-6"),
-                                 std::string(":HORIZONTAL:TRIGGER:POSITION 5"), std::string(":ACQUIRE:MODE AVERAGE"),
-                                 std::string(":ACQUIRE:NUMAVG 200")})
-        if (dut_cmd(c) != 0) return -1;
+int16_t read_windows(Windows* w) {
+    double fc = 0, top = 0, len = 0;
+    if (cntl_number("FC_START", SCOPE_TEST, &fc) != 0) return -1;
+    if (cntl_number("TOP_START", SCOPE_TEST, &top) != 0) return -1;
+    if (cntl_number("LEN", SCOPE_TEST, &len) != 0) return -1;
+    *w = Windows{static_cast<int16_t>(fc), static_cast<int16_t>(top), static_cast<int16_t>(len)};
     return 0;
 }
 
-// The channel named by the section, alone on the screen in 50 ohm at
-// 0.1 V/div, triggered on its own rising edge.
-int16_t channel_list(const std::string& ch) {
-    const char* name = ch.c_str();
-    for (const std::string& c :
-         {std::string(":SELECT:CH1 OFF;CH2 OFF;CH3 OFF;CH4 OFF;"), strf(":SELECT:%s ON", name),
-          strf(":%s:SCALE 0.1;IMPEDANCE FIFTY;COUPLING DC", name),
-          strf(":TRIGGER:MAIN:EDGE:SOURCE %s;COUPLING DC", name), std::string(":TRIGGER:MAIN:LEVEL -0.15"),
-          std::string(":TRIGGER:MAIN:EDGE:SLOPE RISE"), strf(":DATA:SOURCE %s", name)})
-        if (dut_cmd(c) != 0) return -1;
-    return 0;
+// The section's router path ("NONE": none).
+int16_t connect() {
+    std::string connect;
+    if (cntl_string("CONNECT", SCOPE_SECTION, &connect) != 0) return -1;
+    return connect == "NONE" ? 0 : route_cmd(connect);
 }
 
 // Bisects the step's DAC between 1 and 4095 towards a front-corner error of
@@ -63,16 +58,15 @@ int16_t dac_search(ProcFrame& f, const Windows& w) {
     const int dac = static_cast<int>(dac_number);
     const int32_t addr = static_cast<int32_t>(address);
     const int16_t off = static_cast<int16_t>(offset);
-    int lo = 1, hi = 4095, mid = 0;
+    int mid = 0;
     double m = 0;
-    do {
-        mid = (lo + hi) / 2;
-        if (setdac(dac, mid) != 0) return -1;
-        if (lf_front_corner(w.fc_start, w.top_start, w.len, &m) != 0) return -1;
-        if (m < 0) lo = mid;
-        else if (m > 0) hi = mid;
-        else lo = hi = mid;
-    } while (hi - lo > 2);
+    const int16_t rc = lf_bisect(
+        [&](int value, double* error) -> int16_t {
+            if (setdac(dac, value) != 0) return -1;
+            return lf_front_corner(w.fc_start, w.top_start, w.len, error);
+        },
+        &mid, &m);
+    if (rc != 0) return -1;
     if (word_const_write(addr, off, mid) != 0) return -1;
     if (Logi(strf("P;%ld;%d;;;;;;offset %d;;", static_cast<long>(addr), mid, off)) != 0) return -1;
     f.r->value = m;
@@ -80,6 +74,52 @@ int16_t dac_search(ProcFrame& f, const Windows& w) {
 }
 
 }  // namespace
+
+int16_t lf_bisect(const std::function<int16_t(int dac, double* m)>& measure, int* dac, double* m) {
+    int lo = 1, hi = 4095, mid = 0;
+    double error = 0;
+    do {
+        mid = (lo + hi) / 2;
+        if (measure(mid, &error) != 0) return -1;
+        if (error < 0) lo = mid;
+        else if (error > 0) hi = mid;
+        else lo = hi = mid;
+    } while (hi - lo > 2);
+    *dac = mid;
+    *m = error;
+    return 0;
+}
+
+int16_t lf_start_list() {
+    for (const std::string& c : {cal_password_command(), std::string(":HORIZONTAL:MAIN:SCALE 1e-6"),
+                                 std::string(":HORIZONTAL:TRIGGER:POSITION 5"), std::string(":ACQUIRE:MODE AVERAGE"),
+                                 std::string(":ACQUIRE:NUMAVG 200")})
+        if (dut_cmd(c) != 0) return -1;
+    return 0;
+}
+
+// The channel alone on the screen in 50 ohm at 0.1 V/div, triggered on its
+// own rising edge.
+int16_t lf_channel_list(const std::string& channel) {
+    const char* name = channel.c_str();
+    for (const std::string& c :
+         {std::string(":SELECT:CH1 OFF;CH2 OFF;CH3 OFF;CH4 OFF;"), strf(":SELECT:%s ON", name),
+          strf(":%s:SCALE 0.1;IMPEDANCE FIFTY;COUPLING DC", name),
+          strf(":TRIGGER:MAIN:EDGE:SOURCE %s;COUPLING DC", name), std::string(":TRIGGER:MAIN:LEVEL -0.15"),
+          std::string(":TRIGGER:MAIN:EDGE:SLOPE RISE"), strf(":DATA:SOURCE %s", name)})
+        if (dut_cmd(c) != 0) return -1;
+    return 0;
+}
+
+int16_t lf_corner_as_is(const std::string& section, double* error) {
+    Windows w;
+    StepRecord step;
+    if (read_windows(&w) != 0) return -1;
+    if (!CntlFirstStep(section, &step)) return -1;
+    if (connect() != 0 || lf_start_list() != 0 || lf_channel_list(section) != 0) return -1;
+    if (send_dut_list("DUT_SETUP", SCOPE_STEP) != 0) return -1;
+    return lf_front_corner(w.fc_start, w.top_start, w.len, error);
+}
 
 int16_t lf_level(const int16_t* points, int count, int start, int len, double* level, const char** why) {
     *why = nullptr;
@@ -129,19 +169,14 @@ int16_t lf_cal() {
     ProcFrame f;
     if (frame_begin(f, "$Revision: 1.10 $", 3, 2, CMP_RANGE) != 0) return -1;
     if (calteststatus(g_test_name.c_str(), kCalStarted) != 0) return -1;
-    double fc = 0, top = 0, len = 0;
-    if (cntl_number("FC_START", SCOPE_TEST, &fc) != 0) return -1;
-    if (cntl_number("TOP_START", SCOPE_TEST, &top) != 0) return -1;
-    if (cntl_number("LEN", SCOPE_TEST, &len) != 0) return -1;
-    const Windows w{static_cast<int16_t>(fc), static_cast<int16_t>(top), static_cast<int16_t>(len)};
-    if (start_list() != 0) return -1;
+    Windows w;
+    if (read_windows(&w) != 0) return -1;
+    if (lf_start_list() != 0) return -1;
     for (const std::string& section : f.sections) {
         if (!CntlFirstStep(section, &f.step)) return -1;
-        std::string connect;
-        if (cntl_string("CONNECT", SCOPE_SECTION, &connect) != 0) return -1;
-        if (connect != "NONE" && route_cmd(connect) != 0) return -1;
+        if (connect() != 0) return -1;
         const int16_t rc = walk_steps(f, 0, 0, false, [&]() -> int16_t {
-            if (channel_list(section) != 0) return -1;
+            if (lf_channel_list(section) != 0) return -1;
             if (step_enabled(f.r) != 1) return 0;
             if (dac_search(f, w) != 0) return -1;
             return dut_cmd(strf("%s:NOISYGAIN OFF", section.c_str()));

@@ -74,6 +74,23 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
             }
             continue;
         }
+        if (e.manual && e.driver == "hp8116a") {
+            // The pulse generator the operator sets by hand: its controls
+            // are the router's "PULSE GENERATOR <knob> control".
+            TwinSetup s;
+            s.cls = e.cls;
+            s.unit = e.unit;
+            s.net = &net_;
+            s.seed = mix(options.seed, label);
+            twins_.push_back(make_manual_pulse_generator(s));
+            Twin* t = twins_.back().get();
+            for (const char* knob : {"FUNCTION", "FREQUENCY", "AMPLITUDE", "OFFSET"}) {
+                const std::string k = knob;
+                wiring_->on_control("PULSE GENERATOR " + k + " control",
+                                    [t, k](const std::string& v) { set_pulse_generator_control(*t, k, v); });
+            }
+            continue;
+        }
         if (e.cls == "Dut" || e.manual) continue;
         Board* board = st.board(e.board());
         TwinSetup s;
