@@ -34,6 +34,7 @@ struct Run {
     Impedance mode = kMeg;
     bool external_trigger = false;  // the HP meters read on an external trigger
     int16_t dm_unit = 1;
+    int routed = 0;  // the channel the supply was routed to last, 0: none
 };
 
 // The station's multimeter: the first inventory entry of class Dm.
@@ -125,7 +126,12 @@ int16_t measure(Run& run, int ch) {
 int16_t begin_channel(Run& run, const std::string& section, int ch) {
     run.mode = section.find("50") != std::string::npos ? kFifty : kMeg;
     if (ps_cmd("RESET") != 0) return -1;
+    // The supply leaves the channel before: a 50 ohm input still on it
+    // would take its share of the current, and this channel would see a
+    // fraction of the span it is judged at.
+    if (run.routed != 0 && run.routed != ch && route_cmd(strf("OPEN PS_OUT:CH%d", run.routed)) != 0) return -1;
     if (route_cmd(strf("CLOSE CH%d:PS_OUT", ch)) != 0) return -1;
+    run.routed = ch;
     if (dut_cmd(strf(":CH%d:COUPLING DC", ch)) != 0) return -1;
     if (dut_cmd(strf(run.mode == kMeg ? ":CH%d:IMPEDANCE MEG" : ":CH%d:IMPEDANCE FIFTY", ch)) != 0) return -1;
     return channel_alone(ch);

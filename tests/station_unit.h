@@ -58,6 +58,9 @@ struct StepLog : DataLogObserver {
     }
 };
 
+// Text replacements made to VDX540.CON before a build.
+using ControlEdits = std::vector<std::pair<std::string, std::string>>;
+
 class StationUnit : public BusScenario {
 protected:
     StationUnit() {
@@ -76,11 +79,15 @@ protected:
         g_test_name.clear();
     }
 
-    // Lays the station files, writes the bench file, builds the bench and
-    // sets the unit up for `sequence` (setup_dut, then cal_start).
-    void build(const std::string& bench_toml, const std::string& sequence = "CAL") {
+    // Lays the station files (with `edits` made to VDX540.CON: each text
+    // replaced by the other, every one of them present), writes the bench
+    // file, builds the bench and sets the unit up for `sequence` (setup_dut,
+    // then cal_start).
+    using Edits = ControlEdits;
+    void build(const std::string& bench_toml, const std::string& sequence = "CAL", const Edits& edits = {}) {
         station_files();
         without_unmodelled_instruments();
+        if (!edits.empty()) edit_control(edits);
         std::filesystem::create_directories(drives.root() / "sim");
         std::ofstream(drives.root() / "sim" / "bench.toml") << bench_toml;
         keys().responder = [](const std::string& screen, plat::ScriptedKeys& k) {
@@ -124,6 +131,8 @@ protected:
         return rc;
     }
 
+    // Forgets the step lines logged so far.
+    void forget_steps() { log_.lines.clear(); }
     // The step lines of `test` (all tests when empty).
     std::vector<std::string> steps(const std::string& test = "") const {
         std::vector<std::string> out;
@@ -154,6 +163,18 @@ protected:
         }
         if (at == std::string::npos) return "";
         return line.substr(at, line.find(';', at) - at);
+    }
+
+    void edit_control(const Edits& edits) {
+        const std::filesystem::path path = drives.host("KOVMOSK/FILES/VDX540.CON");
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& [from, to] : edits) {
+            const size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << "VDX540.CON has no " << from;
+            text.replace(at, from.size(), to);
+        }
+        std::ofstream(path) << text;
     }
 
     // Leaves out of g_config the bus instruments the simulated station has
