@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,5 +248,141 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"SECTIONS ( \"X1\" \"X10\" \"X100\" \"X1_DAC\" )", "SECTIONS ( \"X1\" \"X10\" )"}},
                     "TEST_ERROR ->(cvr) CVR CAL HAS FAILED TO COMPLETE", true}),
     [](const ::testing::TestParamInfo<MessageCase>& i) { return std::string(i.param.what); });
+
+}  // namespace
+
+namespace {
+
+// What the shipped control file must keep, so that an edit of it does not
+// bring back the faults the calibration once had.
+class ShippedDcBlocks : public mosk_test::Scenario {
+protected:
+    void SetUp() override {
+        station_files();
+        open_console();
+        g_moskfiles = "C:\\KOVMOSK\\FILES";
+        g_moskfiles_set = true;
+        g_run.dut_name = "VDX540";
+        ASSERT_EQ(open_cntlfile(), 0) << last_error();
+    }
+    void TearDown() override {
+        init_cntlfile();
+        cntl_setup();
+        cntl_free();
+    }
+    // Every step of a section of a test, with `read` called on each.
+    void each_step(const std::string& test, const std::string& section, const std::function<void(StepRecord&)>& read) {
+        ASSERT_EQ(CntlUtil(test), 0) << last_error();
+        StepRecord s;
+        ASSERT_NE(CntlFirstUtil(section, &s), nullptr) << test << "/" << section << ": " << last_error();
+        do {
+            read(s);
+        } while (CntlNextStep(&s));
+    }
+    static double number(const char* name) {
+        VariableRecord v;
+        EXPECT_EQ(CntlVar(name, &v, SCOPE_STEP), 0) << last_error();
+        return v.value;
+    }
+    static std::vector<std::string> texts(const char* name) {
+        TextList t = nullptr;
+        std::vector<std::string> out;
+        if (CntlMText(name, &t, SCOPE_STEP) < 0) return out;
+        for (; t && *t; ++t) out.emplace_back(*t);
+        return out;
+    }
+};
+
+// The reference's searches start just outside where the matches lie (about
+// 3072 and 1024 on every range): from 3000 the X100 search runs off the
+// 12-bit DAC, and 1000 is too close to the lowest match.
+TEST_F(ShippedDcBlocks, ReferenceSearchesStartOutsideTheMatches) {
+    for (const char* section : {"X1", "X10", "X100"}) {
+        each_step("cvr", section, [&](StepRecord&) {
+            EXPECT_GE(number("DAC_START_HIGH"), 3250) << section;
+            EXPECT_LE(number("DAC_START_HIGH"), 3500) << section;
+            EXPECT_LE(number("DAC_START_LOW"), 850) << section;
+            EXPECT_GE(number("DAC_START_LOW"), 600) << section;
+        });
+    }
+}
+
+// The reference reaches the channels only through a self-calibration after
+// it, and the LF trim needs the base the self-calibration sets.
+TEST_F(ShippedDcBlocks, CalibrationRunsTheReferenceBeforeTheSelfCalibration) {
+    TextList tests = nullptr, funcs = nullptr;
+    const int16_t n = get_test("CAL", &tests, &funcs);
+    ASSERT_GT(n, 0) << last_error();
+    std::vector<std::string> order(funcs, funcs + n);
+    auto at = [&](const char* f) {
+        const auto it = std::find(order.begin(), order.end(), f);
+        EXPECT_NE(it, order.end()) << f << " is not in CAL";
+        return it - order.begin();
+    };
+    EXPECT_LT(at("cold_start"), at("cvr_calibration"));
+    EXPECT_LT(at("cvr_calibration"), at("spc"));
+    EXPECT_LT(at("spc"), at("lf_cal"));
+    EXPECT_EQ(std::count(order.begin(), order.end(), "spc"), 1);
+    for (const char* check : {"dc_balances", "dc_gains", "offset_accuracy"}) EXPECT_GT(at(check), at("lf_cal")) << check;
+}
+
+// Only the first "CH?" of a shift set-up becomes the channel's: the second
+// command must be relative to it, or it is a bad header and the shift step
+// compares DC with DC.
+TEST_F(ShippedDcBlocks, ShiftSetUpsNameTheChannelOnce) {
+    int steps = 0;
+    each_step("dcbal", "SHIFT", [&](StepRecord&) {
+        ++steps;
+        const auto one = texts("SETUP1"), two = texts("SETUP2");
+        ASSERT_EQ(one.size(), 1u);
+        ASSERT_EQ(two.size(), 1u);
+        for (const std::string& s : {one[0], two[0]}) {
+            EXPECT_EQ(s.find("CH?"), 0u) << s;
+            EXPECT_EQ(s.find("CH?", 1), std::string::npos) << s;
+        }
+        EXPECT_NE(two[0].find(";COUPLING GND"), std::string::npos) << two[0];
+        EXPECT_NE(one[0].find(";COUPLING DC"), std::string::npos) << one[0];
+    });
+    EXPECT_GT(steps, 0);
+}
+
+// Every gain state of a channel -- the bands X100 (below 5 mV/div), X10
+// (below 50 mV/div) and X1 behind no, the 10x (from 100 mV/div) and the
+// 100x attenuator (from 1 V/div) -- has a gain step, so a wrong reference
+// range cannot go unseen.
+TEST_F(ShippedDcBlocks, GainStepsCoverEveryAttenuatorBand) {
+    std::set<int> states;
+    each_step("dcgain", "GAIN", [&](StepRecord&) {
+        const auto vars = texts("VARS");
+        ASSERT_EQ(vars.size(), 4u);
+        const double v = std::atof(vars[0].c_str());
+        states.insert(v < 0.004995 ? 0 : v < 0.04995 ? 1 : v < 0.0995 ? 2 : v < 0.9995 ? 3 : 4);
+    });
+    EXPECT_EQ(states, (std::set<int>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// The shift step compares the trace in DC with the trace in GND coupling:
+// the set-up as shipped puts the channel in GND; with the channel's header
+// written twice, the unit refuses the second command and the step would
+// compare DC with DC.
+TEST_F(DcCalibration, TheShiftStepGroundsTheInput) {
+    build("[unit]\npreset = \"default\"\nnvram = \"fresh\"\n", "CAL", {{"SECTIONS ( \"BAL\" \"SHIFT\" )", "SECTIONS ( \"SHIFT\" )"}});
+    EXPECT_EQ(run("dcbal", dc_balances), 0) << run_error();
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(dut().front(c).set.coupling, sim::ChannelSettings::Gnd) << c;
+    EXPECT_FALSE(saw("Spurious SRQ"));
+}
+
+TEST_F(DcCalibration, AShiftSetUpThatNamesTheChannelTwiceIsRefused) {
+    build("[unit]\npreset = \"default\"\nnvram = \"fresh\"\n", "CAL",
+          {{"SECTIONS ( \"BAL\" \"SHIFT\" )", "SECTIONS ( \"SHIFT\" )"},
+           {"SETUP2 ( \"CH?:VOLTS 1.0;COUPLING GND\" )", "SETUP2 ( \"CH?:VOLTS 1.0;CH?:COUPLING GND\" )"}});
+    run("dcbal", dc_balances);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(dut().front(c).set.coupling, sim::ChannelSettings::Dc) << c;
+    EXPECT_TRUE(saw("Undefined header - CH?:COUPLING"));
+}
 
 }  // namespace
