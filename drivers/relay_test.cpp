@@ -28,6 +28,10 @@ TEST_F(Relays, RelayScannersOfTheRouter) {
     clear_error();
     EXPECT_EQ(Rt("OPEN", 2), -1);
     EXPECT_EQ(last_error(), "DRIVER ERROR-> NO ARGUMENT GIVEN FOR SI7220 OPEN COMMAND.");
+    // A list cut by a blank ("1:C1, 2" in r_config) would switch only its
+    // first part and report the path made.
+    EXPECT_EQ(Rt("CLOSE 1, 2", 2), -1);
+    EXPECT_EQ(last_error(), "DRIVER ERROR-> ILLEGAL ARGUMENT GIVEN FOR SI7220 CLOSE COMMAND 2");
     // A relay scanner off the bus has no address: its commands would go to
     // the last instrument used.
     EXPECT_EQ(Rt("CLOSE 1", 4), -1);
