@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "datalog/dlf/dlf_read.h"
 #include "datalog/log_fixture.h"
@@ -273,6 +275,29 @@ TEST_F(DataLog, EquipmentOfTheRunInListOrder) {
     EXPECT_EQ(log.runs[0].equipment[1].text("CEQNM"), "PwrSensor");
     EXPECT_FALSE(log.runs[0].equipment[1].get("CCLDD"));  // "N/A" is left out
     EXPECT_TRUE(log.runs[0].complete);
+}
+
+// Every instrument of the shipped inventory, as the default station uses it,
+// fits the equipment record: no sequence end warns about the station's own
+// g_config.
+TEST_F(DataLog, ShippedInventoryFitsTheEquipmentRecords) {
+    std::ifstream in(std::string(MOSK_SOURCE_DIR) + "/station/g_config");
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    file("g_config", text);
+    ASSERT_EQ(read_g_config(), 0) << last_error();
+    ASSERT_EQ(logsh(), 0);
+    ASSERT_EQ(logth("T1"), 0);
+    int used = 0;
+    for (InstrEntry* e = inventory_head(); e; e = e->next, ++used) e->used = 1;
+    EXPECT_GT(used, 5);
+    ASSERT_EQ(logtf(END_PASS), 0);
+    ASSERT_EQ(logsf(END_PASS), 0);
+    EXPECT_FALSE(saw("LOG ERROR-> CAL. EQUIP. STRING TOO LOG"));
+    EXPECT_FALSE(saw("LOG ERROR-> CAL. EQUIP. PATH IS TOO LONG"));
+    const dlf::LogFile log = read_back();
+    ASSERT_EQ(log.runs.size(), 1u);
+    EXPECT_EQ(static_cast<int>(log.runs[0].equipment.size()), used);
 }
 
 // ---- The end of the sequence ----

@@ -71,8 +71,9 @@ protected:
 // it takes it away.
 TEST_F(StationBench, ASupplyRoutedToTheDutReachesItsInputAndTheMultimeter) {
     const auto ch1 = term("DUT.CH1");
-    // The DUT's input at 1 MOhm, as after *RST.
-    net().set_load(ch1, 1e6, 11e-12);
+    // The DUT's own input: 1 MOhm.
+    ASSERT_GT(DutWrite("CH1:IMPEDANCE MEG"), 0) << last_error();
+    EXPECT_NEAR(net().load_resistance(ch1), 1e6, 0.01e6);
     for (double volts : {5.0, -0.75, 12.5}) {
         SCOPED_TRACE(volts);
         ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
@@ -116,11 +117,13 @@ TEST_F(StationBench, TheDutMeasuresWhatTheRouterBringsToItsInput) {
 // contact; the meter on the tee reads the tee.
 TEST_F(StationBench, TheTeedMultimeterReadsTheDropAcrossTheInputContact) {
     const auto ch1 = term("DUT.CH1");
-    net().set_load(ch1, 50.0, 11e-12);
+    // The DUT switches its input to 50 Ohm itself.
+    ASSERT_GT(DutWrite("CH1:IMPEDANCE FIFTY"), 0) << last_error();
     ASSERT_EQ(Route("CLOSE PS_OUT:CH1_WDM"), 0) << last_error();
     ASSERT_EQ(Ps("AMP 0.02", 1), 0) << last_error();  // 20 mA into 50 Ohm: about 1 V
     const double at_dut = net().dc_at(ch1);
-    EXPECT_NEAR(at_dut, 1.0, 1e-3);
+    EXPECT_NEAR(at_dut, 0.02 * net().load_resistance(ch1), 1e-4);
+    EXPECT_NEAR(at_dut, 1.0, 0.01);  // the unit's own 50 Ohm, within its tolerance
     const double drop = 0.02 * bench->wiring().cable_resistance(1);
     EXPECT_NEAR(dmm() - at_dut, drop, 3e-5);
 }

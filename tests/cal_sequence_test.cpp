@@ -5,6 +5,7 @@
 // NV RAM for the next run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,9 +50,23 @@ protected:
     }
     void TearDown() override { plat::use_ports(nullptr); }
 
-    // Answers the operator's questions of a CAL run of the tests `list`.
-    void operate(const std::string& list) {
-        keys().responder = [this, list](const std::string& s, plat::ScriptedKeys& k) {
+    // The list of the named tests by their numbers in the menu on screen
+    // ("1.warm"), in the order given.
+    static std::string list_of(const std::string& screen, const std::vector<std::string>& tests) {
+        std::string list;
+        for (const std::string& t : tests) {
+            const size_t at = screen.find("." + t + " ");
+            if (at == std::string::npos) continue;
+            size_t b = at;
+            while (b > 0 && std::isdigit(static_cast<unsigned char>(screen[b - 1]))) --b;
+            list += (list.empty() ? "" : ",") + screen.substr(b, at - b);
+        }
+        return list;
+    }
+
+    // Answers the operator's questions of a CAL run of the named tests.
+    void operate(const std::vector<std::string>& tests) {
+        keys().responder = [this, tests](const std::string& s, plat::ScriptedKeys& k) {
             if (++answers_ > 200) return;  // the test fails with the screen it stopped at
             if (has(s, "PLEASE SELECT SEQUENCE TO EXECUTE")) k.text("1\n");
             else if (has(s, "PLEASE ENTER THE TEMPERATURE")) k.text("23\n");
@@ -61,7 +76,7 @@ protected:
             else if (has(s, "RUN FULL SEQUENCE")) k.text("3\n");
             else if (has(s, "SPECIFY TEST(S) TO BE RUN")) {
                 // The list once; asked again, the operator ends the sequence.
-                if (listed_++ == 0) k.text(list + "\n");
+                if (listed_++ == 0) k.text(list_of(s, tests) + "\n");
                 else k.add(plat::keys::F3);
             }
             else if (has(s, "SEQUENCE COMPLETED") && has(s, "LEAVE <GOOD BYE>")) k.text("1\n");
@@ -84,7 +99,7 @@ protected:
 };
 
 TEST_F(CalSequence, WarmUpSelfCalibrationAndTemperatureRunAndAreLogged) {
-    operate("1,2,6");
+    operate({"warm", "selfcal", "tempset"});
     EXPECT_EQ(run(), 0);
     EXPECT_FALSE(saw("MOSK SYSTEM ERROR")) << screens()[static_cast<size_t>(std::max(0, first_screen_with("MOSK SYSTEM ERROR")))];
     // Every step in the table, passed, with the running status beside it,

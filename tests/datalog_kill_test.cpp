@@ -162,9 +162,21 @@ TEST_F(Killed, EveryFileLeftReadsBack) {
     int killed = 0;
     std::mt19937 random(12345);
     for (int n = 1; n <= entries; n += 2) killed += run_child(n, 0);
+    // Random kills inside a run: a delay is drawn within the time of the
+    // fastest whole run seen so far, since a machine that was busy while the
+    // first run was timed makes later runs shorter than that.
     int random_kills = 0;
-    for (int i = 0; i < 8; ++i)
-        random_kills += run_child(0, 1 + static_cast<int>(random() % static_cast<unsigned>(run_us)));
+    int fastest_us = run_us;
+    for (int i = 0; i < 40 && random_kills < 8; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (run_child(0, 1 + static_cast<int>(random() % static_cast<unsigned>(fastest_us)))) {
+            ++random_kills;
+        } else {
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - t0);
+            fastest_us = std::max(2, std::min(fastest_us, static_cast<int>(took.count())));
+        }
+    }
     EXPECT_EQ(killed, (entries + 1) / 2);  // every entry of the data log named was reached
     EXPECT_GT(random_kills, 0);
     // The last run is whole: its report is the one the sequence end made.
