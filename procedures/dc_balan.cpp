@@ -73,20 +73,11 @@ int16_t send_setup(Run& run, const char* name) {
 int16_t measure_all(Run& run) {
     ProcFrame& f = run.f;
     TextList vars = nullptr;
-    const int16_t lines = CntlMText("VARS", &vars, SCOPE_STEP);
-    if (lines < 0) return -1;
-    if (lines < 4) {
-        test_error(g_test_name, "MISSING VALUE IN CONTROL TEXT 'VARS'");
-        return -1;
-    }
+    int n = 0;
+    if (step_vars("MISSING VALUE IN CONTROL TEXT 'VARS'", &vars, &n) != 0) return -1;
     const double vdiv = std::atof(vars[0]);
     const char* coupling = vars[1];
     const char* impedance = vars[2];
-    const int n = std::atoi(vars[3]);
-    if (n < 1) {
-        test_error(g_test_name, "MISSING VALUE IN CONTROL TEXT 'VARS'");
-        return -1;
-    }
     const size_t count = static_cast<size_t>(run.count);
     std::vector<double> first(count, 0.0), second(count, 0.0);
     for (int16_t k = 0; k < run.count; ++k) {

@@ -87,20 +87,11 @@ int16_t mean_of(int ch, int n, double* mean) {
 int16_t measure(Run& run, int ch) {
     if (ps_cmd("RESET") != 0) return -1;
     TextList vars = nullptr;
-    const int16_t lines = CntlMText("VARS", &vars, SCOPE_STEP);
-    if (lines < 0) return -1;
-    if (lines < 4) {
-        test_error(g_test_name, "BAD VALUE IN CONTROL TEXT 'VARS'");
-        return -1;
-    }
+    int n = 0;
+    if (step_vars("BAD VALUE IN CONTROL TEXT 'VARS'", &vars, &n) != 0) return -1;
     const double v = std::atof(vars[0]);
     const double p = std::atof(vars[1]);
     const double o = std::atof(vars[2]);
-    const int n = std::atoi(vars[3]);
-    if (n < 1) {
-        test_error(g_test_name, "BAD VALUE IN CONTROL TEXT 'VARS'");
-        return -1;
-    }
     if (dut_cmd(strf("CH%d:VOLTS %.3lf", ch, v)) != 0) return -1;
     if (dut_cmd(strf("CH%d:OFFSET %.le", ch, o)) != 0) return -1;
     if (dut_cmd(strf("CH%d:POSITION %.3le", ch, p)) != 0) return -1;
@@ -160,20 +151,16 @@ int16_t dc_gains() {
     run.step_offset = static_cast<int16_t>(offset);
 
     for (const std::string& section : f.sections) {
-        if (!CntlFirstStep(section, &f.step)) return -1;
-        std::string timeperdiv;
-        if (cntl_string("TIMEPERDIV", SCOPE_SECTION, &timeperdiv) != 0) return -1;
-        if (dut_cmd(timeperdiv) != 0) return -1;
-        if (cntl_number("DC_RANGE", SCOPE_SECTION, &run.dc_range) != 0) return -1;
-        int16_t channels[4] = {};
-        int16_t count = 0;
-        if (getchan(channels, &count, SCOPE_SECTION) != 0) return -1;
-        for (int16_t k = 0; k < count; ++k) {
-            const int ch = channels[k];
-            if (k > 0 && !CntlFirstStep(section, &f.step)) return -1;
-            if (begin_channel(run, section, ch) != 0) return -1;
-            if (walk_steps(f, ch, run.step_offset, true, [&] { return measure(run, ch); }) != 0) return -1;
-        }
+        auto begin_section = [&]() -> int16_t {
+            std::string timeperdiv;
+            if (cntl_string("TIMEPERDIV", SCOPE_SECTION, &timeperdiv) != 0) return -1;
+            if (dut_cmd(timeperdiv) != 0) return -1;
+            return cntl_number("DC_RANGE", SCOPE_SECTION, &run.dc_range);
+        };
+        if (run_channel_section(
+                f, section, run.step_offset, true, [&](int ch) { return begin_channel(run, section, ch); },
+                [&](int ch) { return measure(run, ch); }, begin_section) != 0)
+            return -1;
     }
     return frame_end(f);
 }

@@ -91,8 +91,10 @@ int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, 
 }
 
 int16_t run_channel_section(ProcFrame& f, std::string_view section, int16_t step_offset, bool check_enabled,
-                            const ChannelStep& begin_channel, const ChannelStep& measure) {
+                            const ChannelStep& begin_channel, const ChannelStep& measure,
+                            const std::function<int16_t()>& begin_section) {
     if (!CntlFirstStep(section, &f.step)) return -1;
+    if (begin_section && begin_section() != 0) return -1;
     int16_t channels[4] = {};
     int16_t count = 0;
     if (getchan(channels, &count, SCOPE_SECTION) != 0) return -1;

@@ -85,10 +85,13 @@ int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, 
 // (channel - 1) x step_offset, descriptions "CH<n> <name>"). 0 or -1.
 int16_t walk_steps(ProcFrame& f, int channel, int16_t step_offset, bool check_enabled, const StepMeasure& measure,
                    const StepJudged& judged = {});
-// One channel section: `begin_channel` (may be empty) before the steps of
-// each channel, `measure` for each step. 0 or -1.
+// One channel section: `begin_section` (may be empty) once the section's
+// first step is loaded and before its CHANNELS are read, `begin_channel`
+// (may be empty) before the steps of each channel, `measure` for each
+// step. 0 or -1.
 int16_t run_channel_section(ProcFrame& f, std::string_view section, int16_t step_offset, bool check_enabled,
-                            const ChannelStep& begin_channel, const ChannelStep& measure);
+                            const ChannelStep& begin_channel, const ChannelStep& measure,
+                            const std::function<int16_t()>& begin_section = {});
 // test_end of the frame's record.
 int16_t frame_end(ProcFrame& f);
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "control/cntl_interface.h"
+
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string strf(const char* format, ...);
 
@@ -21,6 +23,11 @@ int16_t dut_cmd(const std::string& command);
 int16_t ps_cmd(const std::string& command, int16_t unit = 1);
 // One router command.
 int16_t route_cmd(const std::string& command);
+
+// The step's VARS: its first four lines, the fourth a count of at least 1
+// (*count). Fewer lines, or a count below 1: `bad` through test_error
+// with the test's name, -1.
+int16_t step_vars(const char* bad, TextList* vars, int* count);
 
 // ":SELECT:CH1 OFF;CH2 OFF;CH3 OFF;CH4 OFF", ":SELECT:CH<n> ON",
 // ":DATA:SOURCE CH<n>", ":CH<n>:BANDWIDTH TWENTY".
