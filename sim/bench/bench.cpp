@@ -58,19 +58,34 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
         const std::string label = e.cls + std::to_string(e.unit);
-        if (e.manual && e.cls == "Ps") {
-            // A supply the operator sets by hand: its controls are
-            // "Ps<unit> OUTPUT", "... VOLTAGE", "... CURRENT".
+        // An instrument the operator sets by hand: off the bus, on the bench.
+        auto by_hand = [&](std::unique_ptr<Twin> (*make)(const TwinSetup&)) {
             TwinSetup s;
             s.cls = e.cls;
             s.unit = e.unit;
             s.net = &net_;
             s.seed = mix(options.seed, label);
-            twins_.push_back(make_manual_supply(s));
-            Twin* t = twins_.back().get();
+            twins_.push_back(make(s));
+            return twins_.back().get();
+        };
+        if (e.manual && e.cls == "Ps") {
+            // A supply: its controls are "Ps<unit> OUTPUT", "... VOLTAGE",
+            // "... CURRENT".
+            Twin* t = by_hand(make_manual_supply);
             for (const char* control : {"OUTPUT", "VOLTAGE", "CURRENT"}) {
                 const std::string c = control;
                 wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_control(*t, c, v); });
+            }
+            continue;
+        }
+        if (e.manual && e.driver == "hp8116a") {
+            // The pulse generator: its controls are the router's "PULSE
+            // GENERATOR <knob> control".
+            Twin* t = by_hand(make_manual_pulse_generator);
+            for (const char* knob : {"FUNCTION", "FREQUENCY", "AMPLITUDE", "OFFSET"}) {
+                const std::string k = knob;
+                wiring_->on_control("PULSE GENERATOR " + k + " control",
+                                    [t, k](const std::string& v) { set_pulse_generator_control(*t, k, v); });
             }
             continue;
         }
