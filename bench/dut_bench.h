@@ -52,7 +52,7 @@ struct DutOnTheBus {
         return ask("evmsg?").substr(0, 4) == "402,";
     }
 
-    sim_test::TempDir tmp;
+    sim_test::TempDir tmp{false};  // on the disk: the saves are what is measured
     std::filesystem::path dir;
     sim::SignalNet net;
     sim::Station st;

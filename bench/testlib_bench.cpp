@@ -2,11 +2,14 @@
 // the real data log (a passing step, and a failing one that also goes to the
 // pass/fail table on the screen), one acquisition with its completion event,
 // and a 10 000-point CURVE? through read_dut_wfm at both widths, over the
-// emulated DUT bus on the fast clock.
+// emulated DUT bus on the fast clock — against a device that only answers
+// (the station's own cost) and against the simulated VDX540 with a sine on
+// its input (the unit's acquisition included).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,9 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/keyboard.h"
+#include "sim/bench/signal_net.h"
 #include "sim/station.h"
+#include "sim/vdx540/vdx540.h"
 #include "testlib/chk_spec.h"
 #include "testlib/dut_helpers.h"
 #include "tests/drive_tree.h"
@@ -86,7 +91,8 @@ struct BenchStation {
         g_moskfiles_set = true;
         g_run.station_number = 1;
         g_run.event_query = "evmsg?";
-        st.add_board(sim::Layout::PCIIA, 1, 1, 1).bus().attach(dut);
+        board1 = &st.add_board(sim::Layout::PCIIA, 1, 1, 1);
+        board1->bus().attach(dut);
         plat::use_ports(&st);
         static plat::ScriptedKeys keys;
         plat::kbd_set_source(&keys);
@@ -99,9 +105,28 @@ struct BenchStation {
         console_close();
         plat::use_ports(nullptr);
     }
+    // Puts the simulated unit in place of the answering device, with a
+    // 1 MHz sine on channel 1 and a record of 15 000 points.
+    void use_unit() {
+        if (unit) return;
+        board1->bus().detach(dut);
+        dut_channel_reset_all();
+        unit = std::make_unique<sim::Vdx540>(1, sim::unit_preset("default", 1), drives.root() / "sim", &net);
+        board1->bus().attach(*unit);
+        sim::Signal s;
+        s.sines.push_back({0.3, 1e6, 0.0});
+        net.drive_voltage(net.terminal("DUT.CH1"), s, 0.005);
+        for (const char* c : {"DATA:ENCDG SRIBINARY", "CH1:VOLTS 0.1", "HORIZONTAL:MAIN:SCALE 1E-5",
+                              "HORIZONTAL:RECORDLENGTH 15000", "TRIGGER:MAIN:EDGE:SOURCE CH1",
+                              "DATA:SOURCE CH1;START 1;STOP 10000"})
+            if (DutWrite(c) < 0) std::abort();
+    }
     mosk_test::DriveTree drives;
     sim::Station st;
+    sim::Board* board1 = nullptr;
     WaveDut dut{1};
+    sim::SignalNet net;
+    std::unique_ptr<sim::Vdx540> unit;
 };
 
 BenchStation& station() {
@@ -167,5 +192,20 @@ void BM_ReadDutWfm10000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_ReadDutWfm10000)->Arg(1)->Arg(2)->ArgName("width")->Unit(benchmark::kMillisecond);
+
+// One acquisition of the simulated unit and its 10 000 points (width 2).
+void BM_UnitAcquireAndReadWfm10000(benchmark::State& state) {
+    station().use_unit();
+    std::vector<int16_t> points(wfm_buffer_bytes(kPoints) / 2);
+    for (auto _ : state) {
+        if (doacquire(10) != 0 || read_dut_wfm(points.data(), 2, wfm_buffer_bytes(kPoints)) != 0 ||
+            wfm_point_count() != kPoints) {
+            state.SkipWithError(last_error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(points.data());
+    }
+}
+BENCHMARK(BM_UnitAcquireAndReadWfm10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "datalog/log_fixture.h"
 #include "datalog/startend.h"
 #include "platform/dos_path.h"
+#include "testlib/tmode.h"
 
 namespace fs = std::filesystem;
 
@@ -225,6 +226,18 @@ TEST_F(Report, ARunCutShortIsReportedAsFarAsItGoes) {
     EXPECT_NE(r.find("*** The run started 03-Jan-2025 10:15:00 could not be read to its end"),
               std::string::npos);
     EXPECT_EQ(count(r, "Sequence Exit Status:"), 0u);
+    // Killed inside that write, and the unit tested again: the torn record
+    // ends the run where the next run's header begins.
+    const std::string next = run_text("01/03/125 113000", {{"T_NEXT", "1:PASS", {{"P", "NEXT"}}}});
+    dlf::LineReader& in = open_log(text + "\n" + next);
+    const LastRun first = findlastseq(in, "01/03/125 101500");
+    ASSERT_TRUE(first.found);
+    ASSERT_EQ(printlastseq(in, "", 0), 0) << last_error();
+    const std::string torn = drives.read("KOVMOSK/rpt/report");
+    EXPECT_EQ(count(torn, "FAILING IN FAILED"), 1u);
+    EXPECT_NE(torn.find("could not be read to its end"), std::string::npos);
+    EXPECT_EQ(count(torn, "T_NEXT"), 0u);
+    EXPECT_EQ(first.offset, text.size() + 1);  // the last run is the one found
 }
 
 TEST_F(Report, ShipAllowed) {
@@ -274,12 +287,15 @@ TEST_F(Report, SequenceStartWarnsAndRemovesTheOldShipDocument) {
     ASSERT_EQ(seqstartutil(), 0);
     EXPECT_FALSE(saw("Operator - NOTE!!!"));
     env("TMODE", "m");  // manual adjustment: no warning, report or document
+    read_tmode();
     TestMode = TESTMODE_SELECT;
     ASSERT_EQ(seqstartutil(), 0);
     EXPECT_FALSE(saw("Operator - NOTE!!!"));
     g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
     EXPECT_EQ(seqendutil(END_PASS), 0);
     EXPECT_FALSE(fs::exists(drives.host("KOVMOSK/rpt/report")));
+    unenv("TMODE");
+    read_tmode();
 }
 
 // The end of a sequence: an empty data-log file is deleted; a report goes to

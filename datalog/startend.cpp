@@ -14,6 +14,7 @@
 #include "executive/os_sel_mode.h"
 #include "platform/dos_path.h"
 #include "platform/env.h"
+#include "testlib/tmode.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ std::string g_run_start;
 
 constexpr long kBusyFileSize = 20000;
 
-// Manual adjustment mode: TMODE holds "M" (in any case).
-bool manual_adjustment_mode() {
-    const auto v = plat::env_get("TMODE");
-    if (!v) return false;
-    for (char c : *v)
-        if (c == 'M' || c == 'm') return true;
-    return false;
-}
+// Manual adjustment mode: TMODE held "M" when the unit was set up.
+bool manual_adjustment_mode() { return g_tmode.manual_gen; }
 
 // The folder of the report and the ship document, made when a station has none.
 void make_report_folder() {

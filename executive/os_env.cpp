@@ -223,11 +223,26 @@ void trace_monitor(std::string_view r) {
     if (g_trace.monitor) trace_show("MONITOR", r);
 }
 
+std::string mask_password(std::string text) {
+    // The calibration password never shows on the screen: the word after
+    // PASSWORD (any case) becomes stars, up to the next ";" or blank.
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (size_t at = upper.find("PASSWORD"); at != std::string::npos; at = upper.find("PASSWORD", at + 8)) {
+        size_t b = at + 8;
+        while (b < text.size() && text[b] == ' ') ++b;
+        size_t e = b;
+        while (e < text.size() && text[e] != ';' && text[e] != ' ' && text[e] != '\n' && text[e] != '\r') ++e;
+        if (e > b) text.replace(b, e - b, std::string(e - b, '*'));
+    }
+    return text;
+}
+
 void trace_dutio(std::string_view routine, const char* data) {
     if (!g_trace.gpib) return;
     Lines block;
     block.push_back("DUT I/O FUNCTION ->   '" + std::string(routine) + "'");
-    if (data) block.push_back(std::string(data).substr(0, 76));
+    if (data) block.push_back(mask_password(data).substr(0, 76));
     show_message(block);
     trace_wait();
 }

@@ -55,8 +55,11 @@ void trace_dut(std::string_view routine);
 void trace_gpib(std::string_view routine);
 void trace_log(std::string_view routine);
 void trace_monitor(std::string_view routine);
-// DUT I/O trace (flag G): the routine and the first 76 characters of the data.
+// DUT I/O trace (flag G): the routine and the first 76 characters of the
+// data, the calibration password masked (mask_password).
 void trace_dutio(std::string_view routine, const char* data);
+// The text with the word after each "PASSWORD" (any case) as stars.
+std::string mask_password(std::string text);
 // Shows "<name> FUNCTION ->   '<routine>'" and waits the trace time.
 void trace_show(std::string_view name, std::string_view routine);
 

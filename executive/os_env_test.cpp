@@ -138,6 +138,16 @@ TEST_F(RunSettingsTest, TraceLinesShowOnlyForTheirFlag) {
     trace_dutio("DutWrite()", "*IDN?");
     EXPECT_EQ(message_window().find("FUNCTION"), std::string::npos);
 
+    // The DUT I/O trace never shows the calibration password.
+    env("MOSKTRACE", "G");
+    ASSERT_EQ(read_run_settings(), 0);
+    trace_dutio("DutWrite()", ":PASSWORD JUNIPER;LONGCONSTANT:AT 4108, 547");
+    EXPECT_NE(message_window().find(":PASSWORD *******;LONGCONSTANT:AT 4108, 547"), std::string::npos)
+        << message_window();
+    EXPECT_EQ(message_window().find("JUNIPER"), std::string::npos);
+    EXPECT_EQ(mask_password("password oak7"), "password ****");
+    EXPECT_EQ(mask_password("HEADER OFF"), "HEADER OFF");
+
     env("MOSKTRACE", "G");
     ASSERT_EQ(read_run_settings(), 0);
     const std::string data = std::string(70, 'A') + std::string(20, 'B');

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/keyasm.h"
 #include "console/menu.h"
+#include "console/os_display_pcx.h"
 #include "datalog/datalog.h"
 #include "executive/globals.h"
 #include "executive/os_chg_control.h"
@@ -42,6 +43,8 @@ void mark_current_interrupted() {
 
 int16_t interrupt_menu(int16_t end_code) {
     const int16_t state = MainState;
+    // A picture that was up when the break came gives the screen back.
+    text_mode_back();
     repaint_screen();
     reset_adjust_gauge();
     clear_prompt();

@@ -89,6 +89,52 @@ TEST_F(KeyboardTest, BusyProgramNoticesABreakKeyAtItsNextCheck) {
     EXPECT_EQ(plat::kbd_read(), 'z');
 }
 
+// F1 at a wait with a help handler: help runs inside the wait, no break, and
+// the wait goes on for the key after it. Typed ahead while busy, F1 still
+// breaks in with the help-key flag 1; F2 always breaks; swallowed while the
+// break keys are disabled; never opens help inside help.
+int g_helps = 0;
+std::vector<int> g_keys_in_help;
+void help_handler() {
+    ++g_helps;
+    // The viewer reads keys of its own; F1 pressed in it does nothing.
+    g_keys_in_help.push_back(plat::kbd_read());
+    g_keys_in_help.push_back(plat::kbd_read());
+}
+
+TEST_F(KeyboardTest, HelpKeyAtAWaitRunsHelpThereAndTheWaitGoesOn) {
+    g_helps = 0;
+    g_keys_in_help.clear();
+    plat::kbd_set_help_handler(help_handler);
+    keys->add({'a', plat::keys::F1, plat::keys::F1, 'e', 'x', 'b'});
+    EXPECT_EQ(plat::kbd_read(), 'a');
+    EXPECT_EQ(plat::kbd_read(), 'b');
+    EXPECT_EQ(g_helps, 1);
+    EXPECT_EQ(g_keys_in_help, (std::vector<int>{'e', 'x'}));  // the F1 inside help went nowhere
+    EXPECT_EQ(plat::break_pending(), 0);
+    EXPECT_FALSE(plat::kbd_break_keys_disabled());
+    EXPECT_EQ(plat::help_key_flag(), 0);
+
+    // Busy: the poll breaks in, flag 1; the executive then runs help itself.
+    keys->clear();
+    keys->add_ahead(plat::keys::F1);
+    EXPECT_THROW(plat::break_check(), plat::Break);
+    EXPECT_EQ(plat::help_key_flag(), 1);
+    EXPECT_EQ(g_helps, 1);
+
+    // Disabled: swallowed at a wait too.
+    keys->add({plat::keys::F1, 'c'});
+    EXPECT_EQ(plat::kbd_read(), 'c');
+    EXPECT_EQ(g_helps, 1);
+
+    // F2 at a wait breaks as before.
+    plat::kbd_enable_break_keys();
+    keys->add(plat::keys::F2);
+    EXPECT_THROW(plat::kbd_read(), plat::Break);
+    EXPECT_EQ(plat::help_key_flag(), 0);
+    plat::kbd_set_help_handler(nullptr);
+}
+
 TEST_F(KeyboardTest, BreakKeyInsideACriticalSectionIsLostButKeysStayAlive) {
     plat::critical_enter();
     keys->add_ahead(plat::keys::F2);

@@ -10,6 +10,7 @@
 // last 769 bytes: the byte 12 and 256 colours.
 #include "platform/pcx.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -91,8 +92,32 @@ bool expand(std::span<const uint8_t> data, const Header& h, std::span<uint8_t> o
     return true;
 }
 
+// The eight pixels of a byte of a one-bit plane, one byte each (leftmost
+// first), so that four planes combine with shifts and ors.
+struct BitSpread {
+    uint64_t of[256];
+    BitSpread() {
+        for (int b = 0; b < 256; ++b) {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; ++i)
+                if (b & (0x80 >> i)) v |= uint64_t{1} << (8 * i);
+            of[b] = v;
+        }
+    }
+};
+const BitSpread kSpread;
+
 // One line of planar pixels of fewer than 8 bits into palette indices.
 void planar_line(const uint8_t* line, const Header& h, uint8_t* out) {
+    if (h.bits == 1) {
+        for (int x = 0; x < h.width; x += 8) {
+            uint64_t v = 0;
+            for (int p = 0; p < h.planes; ++p) v |= kSpread.of[line[p * h.bytes_per_line + x / 8]] << p;
+            const int n = std::min(8, h.width - x);
+            for (int i = 0; i < n; ++i) out[x + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+        return;
+    }
     const int bits = h.bits;
     const int mask = (1 << bits) - 1;
     const int per_byte = 8 / bits;

@@ -92,7 +92,12 @@ public:
     // Moves every byte that can move now (talker to board, DMA).
     void pump(Board& b);
 
+    // Keeps something that belongs to this station (its bench) until the
+    // station goes; it goes after the boards and the devices on them.
+    void keep(std::shared_ptr<void> thing) { kept_.push_back(std::move(thing)); }
+
 private:
+    std::vector<std::shared_ptr<void>> kept_;  // declared first: destroyed last
     std::vector<std::unique_ptr<Board>> boards_;
     std::vector<std::pair<int, Board*>> aliases_;
     std::vector<uint16_t> port_map_;  // 0: nothing; else board index * 8 + register + 1

@@ -22,28 +22,6 @@ namespace {
 
 int16_t g_transferred = 0;
 
-// Where the definite-length block's data begin in `reply`, or -1: "#", one
-// digit d (1-9), d digits of length, within the first 20 characters. The
-// block must hold `bytes` bytes of data.
-long block_data_start(const char* reply, long length, long bytes) {
-    const long span = length < 20 ? length : 20;
-    const void* hash = std::memchr(reply, '#', static_cast<size_t>(span));
-    if (!hash) return -1;
-    const long at = static_cast<const char*>(hash) - reply;
-    if (at + 1 >= length) return -1;
-    const char d = reply[at + 1];
-    if (d < '1' || d > '9') return -1;
-    const long start = at + 2 + (d - '0');
-    if (start > 20 || start > length) return -1;
-    long declared = 0;
-    for (long k = at + 2; k < start; ++k) {
-        if (!std::isdigit(static_cast<unsigned char>(reply[k]))) return -1;
-        declared = declared * 10 + (reply[k] - '0');
-    }
-    if (declared < bytes || length - start < bytes) return -1;
-    return start;
-}
-
 // The transfer both forms share: `range` reads the stop and start, `pause`
 // runs between DATA:WIDTH and CURVE?, `bad` is the text for a bad block.
 template <typename Range, typename Pause, typename Bad>
@@ -73,7 +51,7 @@ int16_t transfer(int16_t* buffer, int width, size_t buffer_bytes, const char* ca
     const size_t room = std::min<size_t>(buffer_bytes - offset, 65536);
     const int n = DutRead(raw, static_cast<int>(room));
     if (n < 0) return -1;
-    const long data = block_data_start(raw, n, count * width);
+    const long data = dutq::block_data_start(raw, n, count * width);
     if (data < 0) {
         bad();
         return -1;

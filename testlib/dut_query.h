@@ -16,11 +16,20 @@ int16_t ask(std::string_view query, std::string* reply, int limit = 99);
 int16_t ask_number(const char* caller, std::string_view query, double* value, int limit = 99);
 // The same, read as a whole number.
 int16_t ask_long(const char* caller, std::string_view query, long* value);
-// The reply text as a number (leading blanks allowed, trailing blanks and
-// line ends too); false when it is none.
+// The reply text as a finite number (leading blanks allowed, trailing
+// blanks and line ends too); false when it is none.
 bool parse_number(std::string_view text, double* value);
 // Drops trailing line ends and blanks.
 std::string_view trim_end(std::string_view text);
+// Where the data of a definite-length block begin in `reply` (`length`
+// bytes), or -1: "#", one digit d (1-9), d digits of length, all within the
+// first 20 characters, and at least `bytes` bytes of data declared and
+// present.
+long block_data_start(const char* reply, long length, long bytes);
+// The number after `key` in a preamble text: from the blank after the key
+// to the next ";" (at most 29 characters). False when the key is not there,
+// the value is too long or is no number.
+bool preamble_field(std::string_view preamble, std::string_view key, double* value);
 // Sends a command; 0 or -1.
 int16_t send(std::string_view command);
 

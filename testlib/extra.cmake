@@ -15,3 +15,6 @@ if(MOSK_TESTS OR MOSK_BENCH)
   endfunction()
   cmake_language(DEFER CALL mosk_link_fftw)
 endif()
+
+# Fuzz target of the readers of DUT replies.
+mosk_fuzz_targets(testlib)

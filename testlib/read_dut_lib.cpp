@@ -119,11 +119,7 @@ int read_preamble() {
 const std::string& preamble_text() { return g_preamble; }
 
 int parsepreamble(const char* key, double* value) {
-    const size_t at = g_preamble.find(key);
-    const size_t blank = at == std::string::npos ? at : g_preamble.find(' ', at);
-    const size_t end = blank == std::string::npos ? blank : g_preamble.find(';', blank + 1);
-    const size_t len = end == std::string::npos ? g_preamble.size() - (blank + 1) : end - (blank + 1);
-    if (blank == std::string::npos || len > 29 || !dutq::parse_number(g_preamble.substr(blank + 1, len), value)) {
+    if (!dutq::preamble_field(g_preamble, key, value)) {
         post_error("TEST ERROR ->(parsepreamble) Key Not Found");
         return -1;
     }

@@ -15,6 +15,7 @@
 #include "config/r_config.h"
 #include "executive/os_err.h"
 #include "instruments/classes.h"
+#include "instruments/init_instr.h"
 #include "instruments/os_route.h"
 #include "platform/key_watch.h"
 #include "sim/bench/bench.h"
@@ -31,8 +32,9 @@ using mosk_test::StationBench;
 // it takes it away.
 TEST_F(StationBench, ASupplyRoutedToTheDutReachesItsInputAndTheMultimeter) {
     const auto ch1 = term("DUT.CH1");
-    // The DUT's input at 1 MOhm, as after *RST.
-    net().set_load(ch1, 1e6, 11e-12);
+    // The DUT's own input: 1 MOhm.
+    ASSERT_GT(DutWrite("CH1:IMPEDANCE MEG"), 0) << last_error();
+    EXPECT_NEAR(net().load_resistance(ch1), 1e6, 0.01e6);
     for (double volts : {5.0, -0.75, 12.5}) {
         SCOPED_TRACE(volts);
         ASSERT_EQ(Route("CLOSE PS_OUT:CH1,DMM_IN:CH1"), 0) << last_error();
@@ -76,11 +78,13 @@ TEST_F(StationBench, TheDutMeasuresWhatTheRouterBringsToItsInput) {
 // contact; the meter on the tee reads the tee.
 TEST_F(StationBench, TheTeedMultimeterReadsTheDropAcrossTheInputContact) {
     const auto ch1 = term("DUT.CH1");
-    net().set_load(ch1, 50.0, 11e-12);
+    // The DUT switches its input to 50 Ohm itself.
+    ASSERT_GT(DutWrite("CH1:IMPEDANCE FIFTY"), 0) << last_error();
     ASSERT_EQ(Route("CLOSE PS_OUT:CH1_WDM"), 0) << last_error();
     ASSERT_EQ(Ps("AMP 0.02", 1), 0) << last_error();  // 20 mA into 50 Ohm: about 1 V
     const double at_dut = net().dc_at(ch1);
-    EXPECT_NEAR(at_dut, 1.0, 1e-3);
+    EXPECT_NEAR(at_dut, 0.02 * net().load_resistance(ch1), 1e-4);
+    EXPECT_NEAR(at_dut, 1.0, 0.01);  // the unit's own 50 Ohm, within its tolerance
     const double drop = 0.02 * bench->wiring().cable_resistance(1);
     EXPECT_NEAR(dmm() - at_dut, drop, 3e-5);
 }
@@ -118,42 +122,65 @@ protected:
     double seconds_since(int64_t t0) { return static_cast<double>(plat::clock_us() - t0) / 1e6; }
 };
 
-TEST_F(BenchFaults, EachEndsInTheDriversOwnMessageInTime) {
-    struct Case {
-        const char* what;
-        const char* bench_toml;
-        std::function<int16_t()> act;
-        const char* message;
-        double limit_s;  // the driver's time limit, or the bus's
-    };
-    // The station's time limit of a bus transfer (30 s, gpib_set_timeout).
-    constexpr double kBus = 30.5;
-    double v = 0;
-    auto reading = [&v] { return Dm("MODE DCV;RANGE 10 DCV;SEND", &v, 1); };
-    const Case cases[] = {
-        {"a multimeter off the bus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
-         "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
-        {"a mute multimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading, "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
-        {"a slow multimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
-         "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
-        {"a multimeter answering garbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
-         "DRIVER ERROR-> Dm REPLY <", 1.5},
-        {"a supply off the bus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
-        {"the overload supply mute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
-         "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
-        {"the relay scanner off the bus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
-         [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        build(c.bench_toml);
-        const int64_t t0 = plat::clock_us();
-        EXPECT_EQ(c.act(), -1);
-        EXPECT_EQ(last_error().substr(0, std::string(c.message).size()), c.message);
-        EXPECT_LE(seconds_since(t0), c.limit_s);
-        TearDown();
-    }
+struct FaultCase {
+    const char* what;
+    const char* bench_toml;
+    std::function<int16_t()> act;
+    const char* message;
+    double limit_s;  // the driver's time limit, or the bus's
+};
+// The station's time limit of a bus transfer (30 s, gpib_set_timeout).
+constexpr double kBus = 30.5;
+double g_reading = 0;
+int16_t reading() { return Dm("MODE DCV;RANGE 10 DCV;SEND", &g_reading, 1); }
+
+class EachFault : public BenchFaults, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(EachFault, EndsInTheDriversOwnMessageInTime) {
+    const FaultCase& c = GetParam();
+    build(c.bench_toml);
+    const int64_t t0 = plat::clock_us();
+    EXPECT_EQ(c.act(), -1);
+    EXPECT_EQ(last_error().substr(0, std::string(c.message).size()), c.message);
+    EXPECT_LE(seconds_since(t0), c.limit_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, EachFault,
+    ::testing::Values(
+        FaultCase{"MultimeterOffTheBus", "[instruments.Dm1]\nfault = \"off_bus\"\n", reading,
+                  "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
+        FaultCase{"MuteMultimeter", "[instruments.Dm1]\nfault = \"mute\"\n", reading,
+                  "DRIVER ERROR-> Dm WON'T COMMUNICATE", kBus},
+        FaultCase{"SlowMultimeter", "[instruments.Dm1]\nfault = \"slow\"\ndelay = 60\n", reading,
+                  "DRIVER ERROR-> TIME OUT OCCURED WHILE WAITING FOR DMM MEASUREMENT", 5.5},
+        FaultCase{"MultimeterAnsweringGarbage", "[instruments.Dm1]\nfault = \"garbage\"\n", reading,
+                  "DRIVER ERROR-> Dm REPLY <", 1.5},
+        FaultCase{"SupplyOffTheBus", "[instruments.Ps1]\nfault = \"off_bus\"\n", [] { return Ps("VOLT 5", 1); },
+                  "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
+        FaultCase{"OverloadSupplyMute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
+                  "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
+        FaultCase{"RelayScannerOffTheBus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
+                  [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
+        // The unit switched off: nothing on board 1 takes the search's writes.
+        FaultCase{"DutOffTheBus", "[instruments.Dut1]\nfault = \"off_bus\"\n",
+                  [] { return static_cast<int16_t>(DutWrite("*CLS")); }, "DUT I/O ERROR->  NO DUT FOUND ON THE BUS",
+                  kBus},
+        FaultCase{"MuteDut", "[instruments.Dut1]\nfault = \"mute\"\n",
+                  [] { return static_cast<int16_t>(DutWrite("*CLS")); },
+                  "DUT I/O ERROR-> CANNOT READ STRING FROM DUT!", 2 * kBus + 2}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.what); });
+
+// A unit whose address switch is not where g_config says is found by the
+// search, and the inventory's entry follows it.
+TEST_F(BenchFaults, TheDutAtAnotherAddressIsFound) {
+    build("[instruments.Dut1]\naddress = 7\n");
+    ASSERT_GE(DutWrite("*CLS"), 0) << last_error();
+    EXPECT_EQ(dut_channel().address, 107);
+    InstrEntry* e = inventory();
+    while (e && *e->name != "Dut") e = e->next;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->address, 7);
 }
 
 // A relay that does not close cannot be seen by the relay driver: the path
@@ -190,6 +217,61 @@ TEST_F(ManualSupplyBench, TheOperatorSetsWhatTheManualSupplyDriverShows) {
     EXPECT_NEAR(net().dc_at(out), 5.0, 5.0 * 2e-3 + 5e-3);
     ASSERT_EQ(Ps("RESET", 3), 0) << last_error();
     EXPECT_EQ(net().dc_at(out), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every model of the bench answers its driver: a station with one of each,
+// reset as init_instr resets them, then set and read through the class
+// functions. A string a model refused would show at the driver's next
+// status check, or as a reading that never comes.
+class EveryModel : public StationBench {
+protected:
+    void SetUp() override {
+        station_files();
+        g_config(block("Dm", "hp3456a", 1, 22) + block("Dm", "hp3478a", 2, 23) + block("Dm", "fl8840a", 3, 24) +
+                 block("Dm", "fl8842a", 4, 25) + block("Dm", "dm7210", 5, 26) + block("Dm", "dm7310", 6, 27) +
+                 block("Dm", "dm3780", 7, 28) + block("Ps", "dp4400", 1, 5) + block("Ps", "ps7210", 2, 6) +
+                 block("Ps", "ps7204", 3, 8) + block("Rt", "si7220", 1, 7) + block("Rt", "rx3100", 2, 9) +
+                 block("Rt", "msx6150", 3, 10) + block("Sm", "rx3100", 1, 11) + block("Relay", "mi7210", 1, 12) +
+                 block("Dut", "vdx540", 1, 1));
+        StationBench::SetUp();
+    }
+};
+
+TEST_F(EveryModel, EachAnswersItsDriver) {
+    EXPECT_TRUE(bench->missing().empty());
+    ASSERT_EQ(Gp_reset(), 0) << last_error();
+    EXPECT_FALSE(saw("DRIVER ERROR"));
+    for (int16_t unit = 1; unit <= 7; ++unit) {
+        SCOPED_TRACE(unit);
+        double v = 1;
+        EXPECT_EQ(Dm("MODE DCV;RANGE 10 DCV;SEND", &v, unit), 0) << last_error();
+        EXPECT_NEAR(v, 0.0, 1e-3);  // nothing at its input
+        EXPECT_EQ(Dm("MODE OHMS;RANGE AUTO", &v, unit), 0) << last_error();
+    }
+    for (int16_t unit = 1; unit <= 3; ++unit) {
+        SCOPED_TRACE(unit);
+        EXPECT_EQ(Ps("VOLT 1.5;OUT ON", unit), 0) << last_error();
+        EXPECT_NEAR(net().dc_at(term(("Ps" + std::to_string(unit) + ".OUT").c_str())), 1.5, 0.02);
+    }
+    EXPECT_EQ(Rt("CLOSE 101,102", 1), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Rt", 1)->relay_closed(102));
+    EXPECT_EQ(Rt("CLOSE 3,4", 2), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Rt", 2)->relay_closed(4));
+    EXPECT_EQ(Rt("CLOSE 5", 3), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Rt", 3)->relay_closed(5));
+    EXPECT_EQ(Sm("C1,2;Z1"), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Sm", 1)->relay_closed(2));
+    EXPECT_FALSE(bench->instrument("Sm", 1)->relay_closed(1));
+    // Gp_reset passes the Relay class over; its RESET makes port 3 an output.
+    EXPECT_EQ(Relay("RESET", nullptr, 1), 0) << last_error();
+    EXPECT_EQ(Relay("ON", nullptr, 1), 0) << last_error();
+    EXPECT_TRUE(bench->instrument("Relay", 1)->relay_closed(1));
+    EXPECT_EQ(Relay("OFF", nullptr, 1), 0) << last_error();
+    EXPECT_FALSE(bench->instrument("Relay", 1)->relay_closed(1));
 }
 
 }  // namespace

@@ -104,4 +104,13 @@ TEST_F(OnTheUnit, ColdStartThenInternalCalibrationPass) {
     EXPECT_EQ(constant("LONGCONSTANT:AT? 4108"), 548);
 }
 
+TEST_F(OnTheUnit, TheCalibrationTemperatureIsKeptForTheNextRun) {
+    ASSERT_EQ(run("tempset", temperature_set), 0) << last_error();
+    const int32_t stored = constant("BYTECONSTANT:AT? 4400");
+    EXPECT_GT(stored, 15);
+    EXPECT_LT(stored, 60);
+    place();
+    EXPECT_EQ(constant("BYTECONSTANT:AT? 4400"), stored);
+}
+
 }  // namespace

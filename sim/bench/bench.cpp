@@ -14,7 +14,8 @@ namespace sim {
 
 namespace {
 
-std::unique_ptr<Bench> g_bench;
+// The last bench built for a program's station; the station owns it.
+std::weak_ptr<Bench> g_bench;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -62,32 +63,41 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
         const std::string label = e.cls + std::to_string(e.unit);
-        if (e.manual && e.cls == "Ps") {
-            // A supply the operator sets by hand: its controls are
-            // "Ps<unit> OUTPUT", "... VOLTAGE", "... CURRENT".
+        // An instrument the operator sets by hand: off the bus, on the bench.
+        auto by_hand = [&](std::unique_ptr<Twin> (*make)(const TwinSetup&)) {
             TwinSetup s;
             s.cls = e.cls;
             s.unit = e.unit;
             s.net = &net_;
             s.seed = mix(options.seed, label);
-            twins_.push_back(make_manual_supply(s));
-            Twin* t = twins_.back().get();
+            twins_.push_back(make(s));
+            return twins_.back().get();
+        };
+        if (e.manual && e.cls == "Ps") {
+            // A supply: its controls are "Ps<unit> OUTPUT", "... VOLTAGE",
+            // "... CURRENT".
+            Twin* t = by_hand(make_manual_supply);
             for (const char* control : {"OUTPUT", "VOLTAGE", "CURRENT"}) {
                 const std::string c = control;
                 wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_control(*t, c, v); });
             }
             continue;
         }
+        if (e.manual && e.driver == "hp8116a") {
+            // The pulse generator: its controls are the router's "PULSE
+            // GENERATOR <knob> control".
+            Twin* t = by_hand(make_manual_pulse_generator);
+            for (const char* knob : {"FUNCTION", "FREQUENCY", "AMPLITUDE", "OFFSET"}) {
+                const std::string k = knob;
+                wiring_->on_control("PULSE GENERATOR " + k + " control",
+                                    [t, k](const std::string& v) { set_pulse_generator_control(*t, k, v); });
+            }
+            continue;
+        }
         if (e.manual && e.cls == "Sg" && (e.driver == "sg253" || e.driver == "sg254")) {
             // A manual leveled sine generator: its dials are controls
             // ("Sg3 FREQUENCY", ...), set by the operator's hands.
-            TwinSetup s;
-            s.cls = e.cls;
-            s.unit = e.unit;
-            s.net = &net_;
-            s.seed = mix(options.seed, label);
-            twins_.push_back(e.driver == "sg253" ? make_sg253(s) : make_sg254(s));
-            Twin* t = twins_.back().get();
+            Twin* t = by_hand(e.driver == "sg253" ? make_sg253 : make_sg254);
             for (const char* control : {"FREQUENCY", "AMPLITUDE", "AMPLITUDE MULTIPLIER", "RANGE", "REF", "FINE"}) {
                 const std::string c = control;
                 wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_sine_control(*t, c, v); });
@@ -105,7 +115,10 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         s.net = &net_;
         s.seed = mix(options.seed, label);
         auto f = options.faults.find(label);
-        if (f != options.faults.end()) s.stuck_open = f->second.stuck_open;
+        if (f != options.faults.end()) {
+            s.stuck_open = f->second.stuck_open;
+            if (f->second.address >= 0) s.address = f->second.address;
+        }
         if (e.cls == "Rt") {
             const int unit = e.unit;
             s.relay_changed = [this, unit](int relay, bool closed) { wiring_->relay_changed(unit, relay, closed); };
@@ -123,13 +136,20 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
     // station looks for it, always on board 1.
     if (Board* board = st.board(1); dut_state && board) {
         int primary = 1, secondary = -1;
+        const InstrumentFaults* faults = nullptr;
         for (const StationInstrument& e : inventory) {
             if (e.cls.rfind("Dut", 0) != 0) continue;
             primary = e.primary();
             secondary = e.secondary;
+            const auto f = options.faults.find(e.cls + std::to_string(e.unit));
+            if (f != options.faults.end()) faults = &f->second;
             break;
         }
+        // A unit whose address switch is not where g_config says, or one
+        // that is switched off (off the bus) or does not answer.
+        if (faults && faults->address >= 0) primary = faults->address;
         dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary, &net_);
+        if (faults) dut_->faults = faults->bus;
         on_dut_power([this](bool on) {
             if (on) dut_->power_on(); else dut_->power_off();
         });
@@ -165,18 +185,21 @@ void Bench::switch_dut_power(bool on) {
 }
 
 void build_station_bench(Station& st) {
-    g_bench.reset();
     const BenchSpec spec = read_bench(sim_state_dir());
     const std::filesystem::path state = sim_state_dir();
-    g_bench = std::make_unique<Bench>(st, read_station_inventory(1), read_router_wiring(), spec, &state);
+    // The bench lives as long as its station: the DUT on the station's bus
+    // looks at the bench's network to its end.
+    auto bench = std::make_shared<Bench>(st, read_station_inventory(1), read_router_wiring(), spec, &state);
+    st.keep(bench);
+    g_bench = bench;
 }
 
-Bench* station_bench() { return g_bench.get(); }
+Bench* station_bench() { return g_bench.lock().get(); }
 
 void install_station_bench() {
     set_bench_builder(&build_station_bench);
     plat::set_key_watch([](int key) {
-        if (g_bench) g_bench->bench_operator().look(key);
+        if (const auto b = g_bench.lock()) b->bench_operator().look(key);
     });
 }
 

@@ -83,10 +83,11 @@ std::map<std::string, std::string> instrument_places(const std::vector<StationIn
 // Makes the program's station build this bench (the bench builder of
 // sim/station.h) and the operator watch the keyboard.
 void install_station_bench();
-// The bench of the program's station, or nullptr.
+// The bench built last, while its station lives; else nullptr.
 Bench* station_bench();
 // Builds the bench on `st` from the station files and the bench file
-// (MOSKSIM/bench.toml); throws BenchFileError for a damaged bench file.
+// (MOSKSIM/bench.toml), once for a station, and gives it to the station to
+// keep; throws BenchFileError for a damaged bench file.
 void build_station_bench(Station& st);
 
 }  // namespace sim

@@ -243,6 +243,24 @@ std::optional<std::vector<int64_t>> BenchTable::integers(std::string_view key, i
     return out;
 }
 
+std::optional<std::vector<double>> BenchTable::numbers(std::string_view key, size_t count, double lo,
+                                                        double hi) const {
+    const void* n = node(key);
+    if (!n) return std::nullopt;
+    const toml::array* a = as_node(n)->as_array();
+    if (!a || a->size() != count)
+        refuse_node(n, key, "an array of " + std::to_string(count) + " numbers is wanted");
+    std::vector<double> out;
+    for (const toml::node& e : *a) {
+        const auto v = number_of(e);
+        if (!v) refuse_node(&e, key, std::string("a number is wanted, not ") + kind_of(e));
+        if (!std::isfinite(*v) || *v < lo || *v > hi)
+            refuse_node(&e, key, show(*v) + " is outside " + show(lo) + " to " + show(hi));
+        out.push_back(*v);
+    }
+    return out;
+}
+
 BenchTable BenchTable::table(std::string_view key) const {
     const void* n = node(key);
     if (!n) return BenchTable(doc_, nullptr, dotted(key));

@@ -76,6 +76,8 @@ public:
     std::optional<std::vector<std::string>> texts(std::string_view key) const;
     // A list of whole numbers, each within lo..hi.
     std::optional<std::vector<int64_t>> integers(std::string_view key, int64_t lo, int64_t hi) const;
+    // An array of exactly `count` numbers within lo..hi.
+    std::optional<std::vector<double>> numbers(std::string_view key, size_t count, double lo, double hi) const;
     // A sub-table, or an array of tables ([[name.key]]).
     BenchTable table(std::string_view key) const;
     std::vector<BenchTable> tables(std::string_view key) const;

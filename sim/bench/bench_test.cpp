@@ -150,6 +150,14 @@ TEST_F(BenchRig, TheOperatorCarriesOutAcknowledgedInstructions) {
     EXPECT_EQ(bench->wiring().controls().at("PULSE GENERATOR FUNCTION control"), "SQUARE");
     EXPECT_EQ(bench->wiring().controls().at("COUPLING switch"), "ac");
     EXPECT_EQ(op.log().size(), 4u);
+
+    // An older instruction still on the screen above a newer one for the
+    // same cable: the newer (lower) one is what is acknowledged.
+    op.look_at({"CONNECT SG253 OUTPUT", "TO DUT CH1 INPUT", "USING 50 OHM BNC CABLE W1", "",
+                "REMOVE 50 OHM BNC CABLE W1", "BETWEEN SG253 OUTPUT", "AND DUT CH1 INPUT"},
+               plat::keys::RETURN);
+    EXPECT_FALSE(bench->wiring().connection_made(101));
+    EXPECT_EQ(op.log().back(), "pulled 50 OHM BNC CABLE W1");
 }
 
 TEST_F(BenchRig, TheOperatorSetsSuppliesAndSwitchesByHand) {

@@ -1,6 +1,7 @@
 #include "sim/bench/operator.h"
 
 #include <cctype>
+#include <map>
 
 #include "platform/keyboard.h"
 #include "platform/wkit.h"
@@ -81,15 +82,18 @@ Operator::Screen Operator::read_screen() {
     return s;
 }
 
-bool Operator::shows(const Screen& screen, const std::vector<std::string>& lines) {
-    if (lines.empty() || lines.size() > screen.size()) return false;
-    for (size_t r = 0; r + lines.size() <= screen.size(); ++r) {
+int Operator::find(const Screen& screen, const std::vector<std::string>& lines) {
+    if (lines.empty() || lines.size() > screen.size()) return -1;
+    // From the bottom: of two showings the later one is lower.
+    for (size_t r = screen.size() - lines.size() + 1; r-- > 0;) {
         bool all = true;
         for (size_t k = 0; k < lines.size() && all; ++k) all = screen[r + k] == lines[k];
-        if (all) return true;
+        if (all) return static_cast<int>(r);
     }
-    return false;
+    return -1;
 }
+
+bool Operator::shows(const Screen& screen, const std::vector<std::string>& lines) { return find(screen, lines) >= 0; }
 
 void Operator::look(int key) {
     if (!plat::wk::is_open()) return;
@@ -105,11 +109,21 @@ void Operator::look_at(const Screen& screen, int key) {
 
 void Operator::router_messages(const Screen& s, int key) {
     if (key != plat::keys::RETURN) return;
+    // What the screen says of each connection: its lowest instruction is
+    // the one being acknowledged (an older one may still stand above it).
+    std::map<int, std::pair<int, const Instruction*>> said;
+    for (const Instruction& in : instructions_) {
+        const int row = find(s, in.lines);
+        if (row < 0) continue;
+        auto [it, fresh] = said.try_emplace(in.connection, row, &in);
+        if (!fresh && row > it->second.first) it->second = {row, &in};
+    }
     // Removals first, as the router lists them first.
     for (bool make : {false, true}) {
-        for (const Instruction& in : instructions_) {
-            if (in.make != make || !shows(s, in.lines)) continue;
-            if (make) bench_.wiring().make_connection(in.connection); else bench_.wiring().break_connection(in.connection);
+        for (const auto& [number, seen] : said) {
+            const Instruction& in = *seen.second;
+            if (in.make != make) continue;
+            if (make) bench_.wiring().make_connection(number); else bench_.wiring().break_connection(number);
             note(in.what);
         }
     }

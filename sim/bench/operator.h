@@ -49,8 +49,10 @@ public:
     const std::vector<std::string>& log() const { return log_; }
     void note(const std::string& what);
 
-    // Whether the rows hold `lines` one after another.
+    // Whether the rows hold `lines` one after another; the lowest row where
+    // they begin, or -1.
     static bool shows(const Screen& screen, const std::vector<std::string>& lines);
+    static int find(const Screen& screen, const std::vector<std::string>& lines);
     // The screen of the window kit, cleaned as above.
     static Screen read_screen();
 

@@ -34,6 +34,11 @@ std::unique_ptr<Twin> make_fl6061a(const TwinSetup& s);
 // controls: manual_sine.h).
 std::unique_ptr<Twin> make_sg253(const TwinSetup& s);
 std::unique_ptr<Twin> make_sg254(const TwinSetup& s);
+// The pulse generator set by hand (not on the bus), and how the operator
+// sets one of its controls ("FUNCTION", "FREQUENCY", "AMPLITUDE",
+// "OFFSET"); false for a control or a setting it does not have.
+std::unique_ptr<Twin> make_manual_pulse_generator(const TwinSetup& s);
+bool set_pulse_generator_control(Twin& t, const std::string& control, const std::string& setting);
 // Relay units
 std::unique_ptr<Twin> make_si7220(const TwinSetup& s);
 std::unique_ptr<Twin> make_rx3100(const TwinSetup& s);

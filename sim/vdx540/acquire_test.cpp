@@ -362,6 +362,64 @@ TEST_F(Acq, SequencesFollowTheTrigger) {
     EXPECT_GT(m, n);
     EXPECT_LT(m - n, 12);  // the auto trigger's rate
     EXPECT_EQ(query("TRIGGER:STATE?"), "AUTO");
+    // An hour on the line trigger: one acquisition a line cycle.
+    write(":TRIGGER:MAIN:EDGE:SOURCE LINE;:ACQUIRE:STATE RUN");
+    pass(3600'000'000LL);
+    EXPECT_NEAR(std::stod(query("ACQUIRE:NUMACQ?")), 3600 * 60, 3600 * 60 * 0.01);
+    // *WAI holds the input for a sequence that never ends; DCL frees it.
+    write(":TRIGGER:MAIN:EDGE:SOURCE CH1;:TRIGGER:MAIN:MODE NORMAL;:ACQUIRE:STOPAFTER SEQUENCE;STATE RUN;*WAI");
+    EXPECT_TRUE(dut().busy());
+    gpib_clear(-2);
+    EXPECT_EQ(query("BUSY?"), "1");  // the sequence still waits, the input does not
+}
+
+// The record's other forms: the data range and encodings of CURVE?, the
+// envelope's pairs, the histogram's top and base of a square wave.
+TEST_F(Acq, RangesEncodingsEnvelopeAndHistogram) {
+    sim::Signal sq;
+    sq.pulses.push_back({-0.2, 0.2, 100e-6, 50e-6, 1e-9, 1e-9, 0.0});
+    apply(sq);
+    write("CH1:VOLTS 0.1;:HORIZONTAL:MAIN:SCALE 20e-6;:TRIGGER:MAIN:EDGE:SOURCE CH1;:ACQUIRE:MODE SAMPLE");
+    ASSERT_TRUE(acquire());
+    write("DATA:START 11;STOP 2000");
+    EXPECT_EQ(query("DATA:STOP?"), "500");  // the stop the record allows
+    const std::vector<int> lsb = curve(2);
+    ASSERT_EQ(lsb.size(), 490u);
+    // Signed MSB first, and offset binary, carry the same points.
+    write("DATA:ENCDG RIBINARY;WIDTH 2;:CURVE?");
+    std::string b = read_raw();
+    ASSERT_EQ(b.substr(0, 5), "#3980");
+    for (size_t k = 0; k < 490; ++k)
+        ASSERT_EQ(static_cast<int16_t>((static_cast<uint8_t>(b[5 + 2 * k]) << 8) | static_cast<uint8_t>(b[6 + 2 * k])), lsb[k]);
+    write("DATA:ENCDG RPBINARY;WIDTH 1;:CURVE?");
+    b = read_raw();
+    for (size_t k = 0; k < 490; ++k) ASSERT_EQ(static_cast<uint8_t>(b[5 + k]) - 128, lsb[k] / 256);
+    write("DATA:ENCDG ASCII");
+    EXPECT_EQ(query("CURVE?").substr(0, std::to_string(lsb[0] / 256).size() + 1), std::to_string(lsb[0] / 256) + ",");
+    write("DATA:ENCDG SRIBINARY;START 1");
+    // Top and base: the square's two levels, not its noise peaks.
+    const sim::UnitSpec u = sim::unit_preset("default", 1);
+    const double g = (1 + u.truth.get("gain_error_x1", 0)) * (1 + u.truth.get("atten10_error", 0));
+    EXPECT_NEAR(measure("AMPLITUDE", "HISTOGRAM"), 0.4 * g, 0.005);
+    EXPECT_GT(measure("AMPLITUDE", "MINMAX"), measure("AMPLITUDE", "HISTOGRAM"));
+    // The envelope: (max, min) pairs over the acquisitions, spreading with
+    // more of them.
+    apply(sim::Signal::constant(0));
+    write("CH1:VOLTS 0.005;:TRIGGER:MAIN:EDGE:SOURCE LINE;:ACQUIRE:MODE ENVELOPE;NUMENV 4");
+    ASSERT_TRUE(acquire());
+    auto height = [&] {
+        const std::vector<int> p = curve(1);
+        double h = 0;
+        for (size_t k = 0; k + 1 < p.size(); k += 2) {
+            EXPECT_GE(p[k], p[k + 1]);
+            h += p[k] - p[k + 1];
+        }
+        return h / (p.size() / 2);
+    };
+    const double few = height();
+    write("ACQUIRE:NUMENV 100");
+    ASSERT_TRUE(acquire());
+    EXPECT_GT(height(), few + 1);
 }
 
 TEST_F(Acq, PreambleReferencesAndTemperature) {

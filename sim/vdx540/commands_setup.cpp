@@ -109,7 +109,9 @@ void CommandSet::recall_setup(Vdx540& d, Call& c) {
     }
     const auto n = static_cast<size_t>(c.integer(0, 1, 10));
     if (!d.saved_setups_[n - 1]) c.refuse(err::kExecution, "Execution error; set-up " + nr1(n) + " is empty");
+    d.advance();
     d.settings_ = *d.saved_setups_[n - 1];
+    d.update_loads();
 }
 
 void CommandSet::save_setup(Vdx540& d, Call& c) {

@@ -25,11 +25,17 @@
 
 namespace sim_test {
 
-// A fresh folder under the system's temporary folder, removed at the end.
+// A fresh folder, removed at the end: in memory (/dev/shm) where there is
+// one, so that the unit's flushes to the disk cost the tests nothing, or
+// under the system's temporary folder.
 class TempDir {
 public:
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "mosk-dut-XXXXXX").string();
+    explicit TempDir(bool in_memory = true) {
+        std::error_code ec;
+        const std::filesystem::path base = in_memory && std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string t = (base / "mosk-dut-XXXXXX").string();
         path_ = ::mkdtemp(t.data());
     }
     ~TempDir() {

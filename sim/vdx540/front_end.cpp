@@ -151,7 +151,8 @@ double Converter::bowed(double x) const {
 }
 
 int Converter::code(double x) const {
-    const double b = bowed(x);
+    if (!(x > -1e6)) return -128;  // below any rail (or not a number at all)
+    const double b = bowed(std::min(x, 1e6));
     int c = static_cast<int>(std::clamp(std::floor(b + 0.5), -128.0, 127.0));
     while (c > -128 && b < threshold_[c + 128]) --c;
     while (c < 127 && b >= threshold_[c + 129]) ++c;
@@ -195,7 +196,10 @@ FrontEnd front_end(const UnitSpec& u, const ChannelSettings& set, const SpcData&
 
     // The linear path.
     Response& r = fe.response;
-    if (source_resistance > 0 && node_capacitance > 0 && std::isfinite(source_resistance))
+    // The input's pole: the source resistance with the node's capacitance
+    // (below a picosecond it is nothing the path could show).
+    if (source_resistance > 0 && node_capacitance > 0 && std::isfinite(source_resistance) &&
+        source_resistance * node_capacitance > 1e-12)
         r.low_pass(source_resistance * node_capacitance);
     const double fb = u.truth.get("bandwidth", c);
     // A two-pole path of gentle overshoot with its -3 dB point at fb.

@@ -156,3 +156,41 @@ TEST(Parser, Abbreviations) {
 }
 
 }  // namespace
+
+#include <random>
+
+#include "sim/vdx540/dut_fixture.h"
+
+namespace {
+
+// Messages made of the language's pieces in any order: the unit refuses what
+// it must, never stops answering, and keeps its settings within their ranges.
+class ParserAtRandom : public sim_test::DutBench {};
+
+TEST_F(ParserAtRandom, AnyMessageLeavesTheUnitAnswering) {
+    attach();
+    static const char* const kPieces[] = {
+        "CH1", "CH5", ":", "VOLTS", "OFFSET", "?", " ", "1e3", "-0.5", ",", ";", "\"", "'x'", "*OPC", "*ESR?",
+        "CURVE?", "ACQUIRE", "STATE", "RUN", "DATA", "START", "STOP", "WIDTH", "2", "0", "HORIZ", "MAIN", "SCALE",
+        "1e-9", "MEASUREMENT", "IMMED", "VALUE?", "TYPE", "FREQ", "SAVE", "WAVEFORM", "REF1", "ERRLOG", "ADD",
+        "\n", "\t", "#", "ZOOM", "CALIBRATE", "CVRSETUP", "setdac", "12", "99999999", "nan", "1e400", "WFMPRE?"};
+    std::mt19937 rng(99);
+    for (int m = 0; m < 3000; ++m) {
+        std::string text;
+        const int n = std::uniform_int_distribution<int>(1, 12)(rng);
+        for (int k = 0; k < n; ++k) text += kPieces[std::uniform_int_distribution<size_t>(0, std::size(kPieces) - 1)(rng)];
+        if (text.find("CALIBRATE") != std::string::npos) continue;  // 150 s each
+        dut().on_message(text);
+        dut().clear_output();
+        pass(20'000);
+    }
+    write("HEADER OFF;*CLS");
+    EXPECT_EQ(query("*IDN?"), "VDX,VDX540,B010100,CF:91.1CT FV:1.3");
+    for (int c = 1; c <= 4; ++c) {
+        const double v = std::stod(query("CH" + std::to_string(c) + ":VOLTS?"));
+        EXPECT_GE(v, 1e-3);
+        EXPECT_LE(v, 10);
+    }
+}
+
+}  // namespace

@@ -163,10 +163,9 @@ Response::Output::Output(const Response& r, const Signal& s) : r_(r), s_(s) {
         if (p.high == p.low || p.period <= 0) continue;
         Train tr{p, {}, {}, {}};
         for (const C& sk : r.poles_) {
-            const C decay = std::exp(sk * p.period);
-            tr.later.push_back(decay / (1.0 - decay));
-            tr.rise_full.push_back(p.rise > 0 ? std::exp(-sk * (p.rise / 2)) * phi1(sk * p.rise) : C(1));
-            tr.fall_full.push_back(p.fall > 0 ? std::exp(-sk * (p.fall / 2)) * phi1(sk * p.fall) : C(1));
+            tr.inverse.push_back(1.0 / (1.0 - std::exp(sk * p.period)));
+            tr.rise_ramp.push_back(phi1(sk * p.rise));
+            tr.fall_ramp.push_back(phi1(sk * p.fall));
         }
         trains_.push_back(std::move(tr));
     }
@@ -191,14 +190,15 @@ double Response::Output::at(double t) const {
         double v = r_.dc_ * (p.value(t) - p.low) / amp;
         for (size_t k = 0; k < r_.q_.size(); ++k) {
             const C sk = r_.poles_[k];
-            auto decayed = [&](double dt, const C& full, double edge) -> C {
-                // The latest edge exactly, the earlier ones in closed form.
-                const double x = sk.real() * dt;
+            auto decayed = [&](double dt, const C& ramp, double edge) -> C {
+                // The latest edge exactly, the ones a period and more
+                // earlier in closed form: each a whole ramp, decayed since.
                 const C recent = r_.edge_term(static_cast<int>(k), dt, edge);
-                if (x < -700) return recent;
-                return recent + std::exp(sk * dt) * full * tr.later[k];
+                const C exponent = sk * (dt - edge / 2 + P);
+                if (exponent.real() < -700) return recent;
+                return recent + std::exp(exponent) * ramp * tr.inverse[k];
             };
-            v += (r_.q_[k] * (decayed(trise, tr.rise_full[k], p.rise) - decayed(tfall, tr.fall_full[k], p.fall))).real();
+            v += (r_.q_[k] * (decayed(trise, tr.rise_ramp[k], p.rise) - decayed(tfall, tr.fall_ramp[k], p.fall))).real();
         }
         y += amp * v;
     }

@@ -78,9 +78,9 @@ public:
         };
         struct Train {
             PulseTrain p;
-            std::vector<C> later;      // per pole: edges one, two, ... periods earlier
-            std::vector<C> rise_full;  // per pole: a whole rising edge's ramp factor
-            std::vector<C> fall_full;
+            std::vector<C> inverse;    // per pole: 1 / (1 - e^(pole period)), the sum over the periods
+            std::vector<C> rise_ramp;  // per pole: a whole rising edge's ramp factor, phi1(pole rise)
+            std::vector<C> fall_ramp;
         };
         const Response& r_;
         const Signal& s_;

@@ -224,7 +224,8 @@ UnitSpec unit_preset(std::string_view preset, uint64_t seed, int fault_channel) 
 void read_unit_table(const BenchTable& t, UnitSpec& unit) {
     std::vector<std::string_view> known = {"preset", "seed", "fault_channel", "model", "serial",
                                            "firmware", "cal_firmware", "nvram_switch", "mode_switch",
-                                           "nvram", "failing_diagnostics"};
+                                           "nvram", "failing_diagnostics", "stored_cvr_error",
+                                           "stored_cal_temp"};
     for (const UnitParam& p : kParams) known.push_back(p.name);
     t.allow_only(known);
 
@@ -264,6 +265,10 @@ void read_unit_table(const BenchTable& t, UnitSpec& unit) {
         unit.failing_diagnostics = *v;
     }
 
+    // The starting NV RAM: self-calibration data made with reference gains
+    // this far off (X100, X10, X1), and the stored calibration temperature.
+    if (auto v = t.numbers("stored_cvr_error", 3, -0.2, 0.2)) unit.stored_cvr_error = std::array<double, 3>{(*v)[0], (*v)[1], (*v)[2]};
+    if (auto v = t.number("stored_cal_temp", 0, 100)) unit.stored_cal_temp = *v;
     for (const UnitParam& p : kParams) {
         if (!t.has(p.name)) continue;
         if (p.per_channel) {
@@ -290,6 +295,12 @@ std::string unit_truth_toml(const UnitSpec& unit, const std::string& nvram_file)
     s += std::string("nvram_switch = \"") + (unit.nvram_protected ? "protected" : "unprotected") + "\"\n";
     s += std::string("mode_switch = \"") + (unit.service_mode ? "service" : "normal") + "\"\n";
     s += std::string("nvram = \"") + (unit.fresh_nvram ? "fresh" : "keep") + "\"\n";
+    if (unit.stored_cvr_error) {
+        const auto& e = *unit.stored_cvr_error;
+        s += "stored_cvr_error = [" + format_number(e[0]) + ", " + format_number(e[1]) + ", " + format_number(e[2]) +
+             "]\n";
+    }
+    s += "stored_cal_temp = " + format_number(unit.stored_cal_temp) + "\n";
     s += "failing_diagnostics = [";
     for (size_t i = 0; i < unit.failing_diagnostics.size(); ++i)
         s += (i ? ", \"" : "\"") + unit.failing_diagnostics[i] + "\"";

@@ -4,7 +4,9 @@
 // adjusted), `detuned` (its stored reference constants off and its
 // self-calibration made with them), `random` (every parameter drawn from its
 // range by a seed), or a fault unit -- and the bench file may override any
-// parameter by name, per channel where it is per channel:
+// parameter by name, per channel where it is per channel, and give any unit
+// the starting NV RAM of a detuned one (`stored_cvr_error`,
+// `stored_cal_temp`):
 //
 //   sim::UnitSpec u = sim::unit_preset("detuned", 7);
 //   u.truth.get("gain_error")[2]         // CH3's raw gain error

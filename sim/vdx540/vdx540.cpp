@@ -27,9 +27,6 @@ Vdx540::Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_di
     for (int c = 0; c < 4; ++c) converters_.emplace_back(unit_, c);
     if (net_) {
         for (int c = 0; c < 4; ++c) inputs_[c] = net_->terminal("DUT.CH" + std::to_string(c + 1));
-        // A change on the bench may bring the trigger that a waiting
-        // sequence needs.
-        watch_ = net_->watch([this] { schedule(); });
     }
     load_or_make_nv();
     // The unit was switched on before the station started.
@@ -38,7 +35,6 @@ Vdx540::Vdx540(int primary, UnitSpec unit, const std::filesystem::path& state_di
 }
 
 Vdx540::~Vdx540() {
-    if (net_) net_->unwatch(watch_);
     if (nv_dirty_) save_nv();
 }
 
@@ -184,6 +180,8 @@ void Vdx540::on_message(std::string_view text) {
 void Vdx540::on_clear() {
     // DCL empties the input buffer and the output queue (the bus did the
     // latter). Work under way goes on; the status, enables and settings stay.
+    // A *WAI or *OPC? that holds the input for an acquisition is input too.
+    if (work_ == Work::Acquisition) work_ = Work::None;
     if (busy() && !input_.empty() && input_.front().parser) {
         // The rest of the message being carried out was still unread input.
         Pending cur = std::move(input_.front());
@@ -198,6 +196,15 @@ void Vdx540::on_clear() {
 }
 
 void Vdx540::run_messages() {
+    // A command's reply or service request moves the bus, which runs the
+    // timers, whose wake-up would run the input again from inside the
+    // message being carried out: the loop below goes on with it instead.
+    if (running_messages_) return;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_messages_);
     while (!input_.empty() && !busy()) {
         Pending& p = input_.front();
         run(p);
@@ -264,10 +271,11 @@ void Vdx540::schedule() {
     int64_t at = busy_until_ != 0 ? busy_until_ : -1;
     // A sequence whose end someone waits for (an *OPC, an *OPC? or *WAI).
     if (acq_.running && (acq_.opc || work_ == Work::Acquisition)) {
-        if (const auto end = sequence_end()) {
-            const auto us = static_cast<int64_t>(std::ceil(*end * 1e6));
-            at = at < 0 ? us : std::min(at, us);
-        }
+        // Its end as the trigger plans it; without a trigger in sight, a
+        // look again soon: the bench may bring one.
+        const auto end = sequence_end();
+        const int64_t us = end ? static_cast<int64_t>(std::ceil(*end * 1e6)) : now_us() + kReplanUs;
+        at = at < 0 ? us : std::min(at, us);
     }
     wake_at(at);
 }

@@ -9,7 +9,8 @@
 //
 // Its inputs are the terminals "DUT.CH1".."DUT.CH4" of the bench's signal
 // network: it puts its input impedance there and takes the signal that
-// arrives. Without a network its inputs are open.
+// arrives. Without a network its inputs are open. The network must outlive
+// the unit's use of it (the unit touches it only while it runs).
 //
 //   sim::Vdx540 dut(1, sim::unit_preset("default", 1), state_dir, &net);  // primary address 1
 //   board1.bus().attach(dut);
@@ -90,6 +91,7 @@ public:
     static constexpr int64_t kBootUs = 8'000'000;
     static constexpr int64_t kSetLevelUs = 150'000;
     static constexpr double kDeadTime = 5e-3;  // s between acquisitions
+    static constexpr int64_t kReplanUs = 10'000;  // a waiting sequence looks for its trigger again
 
 private:
     friend struct CommandSet;
@@ -189,7 +191,6 @@ private:
 
     SignalNet* net_ = nullptr;
     std::array<SignalNet::Terminal, 4> inputs_{SignalNet::kNone, SignalNet::kNone, SignalNet::kNone, SignalNet::kNone};
-    int watch_ = 0;
     double ambient_ = 23;
     int64_t powered_on_us_ = 0;
     std::vector<Converter> converters_;
@@ -211,6 +212,7 @@ private:
     Work work_ = Work::None;
     int64_t busy_until_ = 0;
     std::deque<Pending> input_;    // the message being run first, then those waiting
+    bool running_messages_ = false;  // run_messages is on the stack
 };
 
 }  // namespace sim

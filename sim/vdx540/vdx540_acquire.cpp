@@ -144,12 +144,28 @@ void Vdx540::advance() {
     if (!acq_.running) return;
     const double now = now_s();
     const int length = sequence_length();
-    // At most a few thousand a call: past that the count is made up in one step.
-    for (int guard = 0; acq_.running && guard < 200000; ++guard) {
+    double previous_done = -1;
+    for (;;) {
         double trig;
         bool automatic;
         const auto done = next_acquisition(acq_.next_arm, trig, automatic);
         if (!done || *done > now) break;
+        // Acquisitions that keep a steady pace (the line, a periodic
+        // signal, the auto trigger) are counted in one step when many
+        // have passed unseen; the records need only the latest.
+        const double pace = previous_done >= 0 ? *done - previous_done : 0;
+        previous_done = *done;
+        if (!settings_.stop_after_sequence && pace > 0 && now - *done > 1000 * pace) {
+            const double skip = std::floor((now - *done) / pace) - kRecent;
+            if (skip > 0) {
+                acq_.done += static_cast<long>(skip);
+                acq_.total += static_cast<uint64_t>(skip);
+                acq_.next_arm += skip * pace;
+                previous_done = -1;
+                acq_.recent.clear();
+                continue;
+            }
+        }
         ++acq_.done;
         ++acq_.total;
         acq_.in_sequence = std::min(acq_.in_sequence + 1, length);
@@ -159,7 +175,10 @@ void Vdx540::advance() {
         acq_.auto_triggered = automatic;
         acq_.stale = true;
         acq_.next_arm = *done + kDeadTime;
-        if (settings_.stop_after_sequence && acq_.in_sequence >= length) complete_sequence();
+        if (settings_.stop_after_sequence && acq_.in_sequence >= length) {
+            complete_sequence();
+            break;
+        }
     }
 }
 
