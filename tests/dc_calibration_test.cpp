@@ -126,6 +126,9 @@ TEST_P(EachUnit, CalibrationMakesTheDcChecksPass) {
     // marks it complete.
     ASSERT_EQ(cal_end(), 0) << last_error();
     EXPECT_EQ(dut().nvram().get(sim::NvType::Long, 4100), 548);
+    // The unit refused nothing the station sent.
+    const int refused = first_screen_with("Spurious SRQ");
+    EXPECT_LT(refused, 0) << screens()[static_cast<size_t>(std::max(refused, 0))];
 }
 
 std::vector<UnitCase> units() {
