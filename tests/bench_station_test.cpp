@@ -200,8 +200,27 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"OverloadSupplyMute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
                   "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
         FaultCase{"RelayScannerOffTheBus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
-                  [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus}),
+                  [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
+        // The unit switched off: nothing on board 1 takes the search's writes.
+        FaultCase{"DutOffTheBus", "[instruments.Dut1]\nfault = \"off_bus\"\n",
+                  [] { return static_cast<int16_t>(DutWrite("*CLS")); }, "DUT I/O ERROR->  NO DUT FOUND ON THE BUS",
+                  kBus},
+        FaultCase{"MuteDut", "[instruments.Dut1]\nfault = \"mute\"\n",
+                  [] { return static_cast<int16_t>(DutWrite("*CLS")); },
+                  "DUT I/O ERROR-> CANNOT READ STRING FROM DUT!", 2 * kBus + 2}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.what); });
+
+// A unit whose address switch is not where g_config says is found by the
+// search, and the inventory's entry follows it.
+TEST_F(BenchFaults, TheDutAtAnotherAddressIsFound) {
+    build("[instruments.Dut1]\naddress = 7\n");
+    ASSERT_GE(DutWrite("*CLS"), 0) << last_error();
+    EXPECT_EQ(dut_channel().address, 107);
+    InstrEntry* e = inventory();
+    while (e && *e->name != "Dut") e = e->next;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->address, 7);
+}
 
 // A relay that does not close cannot be seen by the relay driver: the path
 // delivers nothing, and the measurement through it reads what is there.

@@ -99,7 +99,10 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         s.net = &net_;
         s.seed = mix(options.seed, label);
         auto f = options.faults.find(label);
-        if (f != options.faults.end()) s.stuck_open = f->second.stuck_open;
+        if (f != options.faults.end()) {
+            s.stuck_open = f->second.stuck_open;
+            if (f->second.address >= 0) s.address = f->second.address;
+        }
         if (e.cls == "Rt") {
             const int unit = e.unit;
             s.relay_changed = [this, unit](int relay, bool closed) { wiring_->relay_changed(unit, relay, closed); };
@@ -117,13 +120,20 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
     // station looks for it, always on board 1.
     if (Board* board = st.board(1); dut_state && board) {
         int primary = 1, secondary = -1;
+        const InstrumentFaults* faults = nullptr;
         for (const StationInstrument& e : inventory) {
             if (e.cls.rfind("Dut", 0) != 0) continue;
             primary = e.primary();
             secondary = e.secondary;
+            const auto f = options.faults.find(e.cls + std::to_string(e.unit));
+            if (f != options.faults.end()) faults = &f->second;
             break;
         }
+        // A unit whose address switch is not where g_config says, or one
+        // that is switched off (off the bus) or does not answer.
+        if (faults && faults->address >= 0) primary = faults->address;
         dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary, &net_);
+        if (faults) dut_->faults = faults->bus;
         on_dut_power([this](bool on) {
             if (on) dut_->power_on(); else dut_->power_off();
         });
