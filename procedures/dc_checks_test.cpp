@@ -18,6 +18,7 @@
 #include "instruments/os_route.h"
 #include "procedures/procedures.h"
 #include "sim/instruments/twin.h"
+#include "sim/scripted_device.h"
 #include "testlib/dut_double.h"
 
 namespace {
@@ -30,20 +31,35 @@ std::string station_file(const char* name) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// An HP 3456A that is always ready and reads, at each trigger, the next
+// value the test gave it.
+class MeterDouble : public sim::ScriptedDevice {
+public:
+    explicit MeterDouble(int address) : ScriptedDevice(address) { set_status(0x04); }
+    std::deque<double> readings;
+    void on_message(std::string_view text) override {
+        ScriptedDevice::on_message(text);
+        if (text == "T2" && !readings.empty()) {
+            reply(std::to_string(readings.front()) + "\r\n");
+            readings.pop_front();
+        }
+    }
+};
+
 class ScriptedUnit : public DutBench {
 protected:
     ScriptedUnit() {
         g_config(block("Dut", "vdx540", 1, 1) + block("Ps", "dp4400", 1, 5) + block("Rt", "si7220", 1, 7) +
                  block("Dm", "hp3456a", 1, 22));
         file("r_config", station_file("r_config"));
-        for (auto [driver, cls, address] : {std::tuple{"dp4400", "Ps", 5}, std::tuple{"si7220", "Rt", 7},
-                                            std::tuple{"hp3456a", "Dm", 22}}) {
+        for (auto [driver, cls, address] : {std::tuple{"dp4400", "Ps", 5}, std::tuple{"si7220", "Rt", 7}}) {
             sim::TwinSetup s;
             s.cls = cls;
             s.address = address;
             twins_.push_back(sim::make_twin(driver, s));
             board0().bus().attach(*twins_.back());
         }
+        board0().bus().attach(meter);
         station().trace().set_sink([this](std::string_view line) { bus_.emplace_back(line); });
         dut.respond = [this](std::string_view m, std::string& r) {
             if (m == "MEASUREMENT:IMMED:VALUE?") {
@@ -113,6 +129,7 @@ protected:
     }
 
     std::deque<std::string> means;
+    MeterDouble meter{22};
 
 private:
     std::vector<std::unique_ptr<sim::Twin>> twins_;
@@ -150,8 +167,8 @@ TEST_F(ScriptedUnit, GainErrorIsTheMeasuredAgainstTheAppliedDifference) {
     EXPECT_NE(std::find(supply.begin(), supply.end(), "V1+0030000"), supply.end());
     EXPECT_NE(std::find(supply.begin(), supply.end(), "V1-0030000"), supply.end());
     // A section without "50" never reads the multimeter.
-    EXPECT_TRUE(std::none_of(sent_to(22).begin(), sent_to(22).end(),
-                             [](const std::string& s) { return s.find("T2") != std::string::npos; }));
+    const V m = meter.messages();
+    EXPECT_EQ(std::count(m.begin(), m.end(), "T2"), 0);
     const V c = commands_from("CH1:VOLTS");
     ASSERT_GE(c.size(), 3u);
     EXPECT_EQ(c[0], "CH1:VOLTS 0.100");
@@ -176,19 +193,33 @@ TEST_F(ScriptedUnit, VoltagesLieAboutTheScreenCentre) {
 }
 
 // In 50 ohm the supply drives x / 50 and the multimeter across the input
-// reads what arrived; with nothing on the input it reads 0 both times.
+// reads what arrived: the applied difference is the meter's.
 TEST_F(ScriptedUnit, FiftyOhmSectionsReadTheMultimeter) {
     control(gains("GAIN50", "1", "\"0.1\" \"0\" \"0\" \"1\""));
-    answer_means({0.3, -0.3});
-    EXPECT_EQ(run("dcgain", dc_gains), -1);
-    EXPECT_EQ(last_error(), "TEST_ERROR ->(dcgain) DMM READ ZERO VOLTS AT DUT INPUT");
-
+    meter.readings = {0.2985, -0.2985};
+    answer_means({0.297, -0.297});
+    ASSERT_EQ(run("dcgain", dc_gains), 0) << last_error();
+    EXPECT_EQ(log.of("Logd"), V{"P;1;-0.503;%;-1.50;;1.50;;CH1 gain;"});
     const V supply = sent_to(5);
     EXPECT_NE(std::find(supply.begin(), supply.end(), "A+006000"), supply.end());  // +0.3 V / 50 ohm
-    // The HP meter reads on its external trigger, auto-zeroed.
-    const V meter = sent_to(22);
-    EXPECT_NE(std::find(meter.begin(), meter.end(), "T2"), meter.end());
-    EXPECT_NE(std::find(meter.begin(), meter.end(), "Z1"), meter.end());
+    EXPECT_NE(std::find(supply.begin(), supply.end(), "A-006000"), supply.end());
+    // The HP meter, auto-zeroed, reads on its external trigger; the tee is
+    // opened after each reading.
+    const V m = meter.messages();
+    EXPECT_NE(std::find(m.begin(), m.end(), "Z1"), m.end());
+    EXPECT_EQ(std::count(m.begin(), m.end(), "T2"), 4);
+    const V relays = sent_to(7);
+    EXPECT_EQ(std::count(relays.begin(), relays.end(), "OP 601,602,603,604"), 2);
+}
+
+// A meter that reads the same at both voltages saw nothing arrive.
+TEST_F(ScriptedUnit, AMultimeterThatReadsNoDifferenceEndsTheTest) {
+    control(gains("GAIN50", "1", "\"0.1\" \"0\" \"0\" \"1\""));
+    meter.readings = {0.0, 0.0};
+    answer_means({0.297, -0.297});
+    EXPECT_EQ(run("dcgain", dc_gains), -1);
+    EXPECT_EQ(last_error(), "TEST_ERROR ->(dcgain) DMM READ ZERO VOLTS AT DUT INPUT");
+    EXPECT_TRUE(log.of("Logd").empty());
 }
 
 TEST_F(ScriptedUnit, VarsOfFewerThanFourLinesEndTheTest) {
