@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "platform/key_watch.h"
+#include "sim/bench/generator_hands.h"
 #include "sim/bench/operator.h"
+#include "sim/instruments/manual_sine.h"
 #include "sim/instruments/models.h"
 #include "sim/station.h"
 #include "sim/vdx540/attach.h"
@@ -21,7 +23,9 @@ std::string upper(std::string s) {
 }
 
 // The input terminal of a measuring class, the output of every other.
-std::string port_of(const std::string& cls) { return cls == "Dm" || cls == "Dc" || cls == "Pm" ? "IN" : "OUT"; }
+std::string port_of(const std::string& cls) {
+    return cls == "Dm" || cls == "Dc" || cls == "Pm" || cls == "Osc" ? "IN" : "OUT";
+}
 
 uint64_t mix(uint64_t seed, const std::string& label) {
     uint64_t h = seed * 0x9E3779B97F4A7C15ull + 1;
@@ -55,6 +59,7 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
              const BenchSpec& spec, const std::filesystem::path* dut_state)
     : inventory_(inventory), trace_(&st.trace()) {
     const InstrumentsSpec& options = spec.instruments;
+    bool manual_generators = false;
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
         const std::string label = e.cls + std::to_string(e.unit);
@@ -87,6 +92,17 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
                 wiring_->on_control("PULSE GENERATOR " + k + " control",
                                     [t, k](const std::string& v) { set_pulse_generator_control(*t, k, v); });
             }
+            continue;
+        }
+        if (e.manual && e.cls == "Sg" && (e.driver == "sg253" || e.driver == "sg254")) {
+            // A manual leveled sine generator: its dials are controls
+            // ("Sg3 FREQUENCY", ...), set by the operator's hands.
+            Twin* t = by_hand(e.driver == "sg253" ? make_sg253 : make_sg254);
+            for (const char* control : {"FREQUENCY", "AMPLITUDE", "AMPLITUDE MULTIPLIER", "RANGE", "REF", "FINE"}) {
+                const std::string c = control;
+                wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_sine_control(*t, c, v); });
+            }
+            manual_generators = true;
             continue;
         }
         if (e.cls == "Dut" || e.manual) continue;
@@ -142,6 +158,10 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         wiring_->on_control("DUT mode switch", [this](const std::string& v) { dut_->set_mode_switch(v == "SERVICE"); });
     }
     operator_ = std::make_unique<Operator>(*this);
+    if (manual_generators) {
+        auto hands = std::make_shared<GeneratorHands>(*this, spec.operator_spec.behaviour, mix(options.seed, "hands"));
+        operator_->add_reader([hands](const Operator::Screen& screen, int key) { hands->look(screen, key); });
+    }
     for (const std::string& m : missing_) note("no simulated instrument for " + m);
 }
 

@@ -48,7 +48,7 @@ void read_instruments_table(const BenchTable& t, BenchSpec& spec) {
 
 void read_operator_table(const BenchTable& t, BenchSpec& spec) {
     t.allow_only({"behaviour"});
-    if (const auto b = t.word("behaviour", {"careful"})) spec.operator_spec.behaviour = *b;
+    if (const auto b = t.word("behaviour", {"careful", "careless", "idle"})) spec.operator_spec.behaviour = *b;
 }
 
 }  // namespace sim

@@ -12,7 +12,9 @@
 //   stuck_open = [101, 601]       # relays that do not close
 //
 //   [operator]
-//   behaviour = "careful"         # does what the station says
+//   behaviour = "careful"         # does what the station says; "careless":
+//                                 # sets the manual generators several per cent
+//                                 # off; "idle": does not touch them
 #pragma once
 
 #include <cstdint>
