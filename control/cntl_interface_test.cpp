@@ -704,7 +704,12 @@ TEST_F(Control, StationControlFileHoldsWhatTheProceduresRead) {
                 do {
                     const std::string at = where + "/" + section + " step " + std::to_string(s.step_number);
                     EXPECT_NE(s.units, nullptr) << at << " has no limits for " << seq;
-                    for (const auto& item : needs->step) EXPECT_EQ(missing(item, SCOPE_STEP), "") << at;
+                    // A DAC section of cvr_calibration only reports what its gain sections found.
+                    const bool reports_only =
+                        functions[t] == "cvr_calibration" && section.find("DAC") != std::string::npos;
+                    if (!reports_only) {
+                        for (const auto& item : needs->step) EXPECT_EQ(missing(item, SCOPE_STEP), "") << at;
+                    }
                     if (functions[t] == "cvr_calibration") {
                         const std::string name = s.step_name ? s.step_name : "";
                         EXPECT_TRUE(name.find("X100") != std::string::npos || name.find("X10") != std::string::npos ||

@@ -29,9 +29,11 @@ bool no_due_date(const std::string& due) { return due == "n/a" || due == "N/A"; 
 
 }  // namespace
 
-// A value longer than its field is cut to it, and the operator is told which
-// entry of g_config to mend: the run's equipment and its sequence footer are
-// written all the same.
+// Every value of an entry is checked before its record is written: a value
+// longer than its field would be a false record (a due date cut to eight
+// characters is another date), so that entry's record is not written and the
+// operation fails, which leaves the run without its sequence footer. The
+// operator is told which entry of g_config to mend.
 int16_t log_cal_equipment() {
     for (const InstrEntry* e = inventory(); e; e = e->next) {
         if (!e->used) continue;
@@ -40,16 +42,18 @@ int16_t log_cal_equipment() {
             const std::string v = InstrEntry::text(e->*f.field);
             if (f.field == &InstrEntry::due_date && no_due_date(v)) continue;
             if (v.size() > f.longest) {
-                const bool path = f.field == &InstrEntry::path;
-                const std::string entry = std::string(InstrEntry::text(e->name)) + " " +
-                                          std::to_string(e->unit) + ": " + f.tag + " CUT TO " +
-                                          std::to_string(f.longest) + " CHARACTERS";
+                const char* message = f.field == &InstrEntry::path
+                                          ? "LOG ERROR-> CAL. EQUIP. PATH IS TOO LONG "
+                                          : "LOG ERROR-> CAL. EQUIP. STRING TOO LOG ";
                 beep();
-                show_warning(Lines{path ? "LOG ERROR-> CAL. EQUIP. PATH IS TOO LONG "
-                                        : "LOG ERROR-> CAL. EQUIP. STRING TOO LOG ",
-                                   "G_CONFIG ENTRY " + entry});
+                show_warning(Lines{message, "G_CONFIG ENTRY " + std::string(InstrEntry::text(e->name)) + " " +
+                                                std::to_string(e->unit) + ": " + f.tag +
+                                                " LONGER THAN " + std::to_string(f.longest) +
+                                                " CHARACTERS"});
+                post_error(message);
+                return -1;
             }
-            add_field_if(text, kFieldIndent, f.tag, v, f.longest);
+            add_field_if(text, kFieldIndent, f.tag, v);
         }
         text += kRecordClose;
         if (write_record(text) != 0) return -1;

@@ -207,6 +207,8 @@ int16_t logdata(std::string_view step_data, char kind) {
         text += kRecordClose;
         if (write_record(text) != 0) return -1;
         log_state().record_open = 1;
+    } else {
+        forget_mended_values();
     }
     return print_moskhardcopy(step_data);
 }

@@ -114,6 +114,8 @@ void add_field_if(std::string& text, int indent, std::string_view tag, std::stri
     if (!value.empty()) add_field(text, indent, tag, value, limit);
 }
 
+void forget_mended_values() { g_mended.clear(); }
+
 void report_mended_values() {
     if (g_mended.empty()) return;
     const std::string line = "LOG WARNING-> QUOTE OR CONTROL CHARACTER REPLACED IN " + g_mended;

@@ -178,6 +178,21 @@ TEST_F(DataLog, TwoRunsOfOneUnitShareItsFile) {
     EXPECT_EQ(log.runs[1].header.text("SSSDT"), "01/04/125 090000");
 }
 
+// The program was killed inside a write and left part of a line: the next
+// run of the unit begins on a line of its own and reads back whole.
+TEST_F(DataLog, ARunAfterOneKilledInsideAWriteBeginsItsOwnLine) {
+    one_test_run(END_PASS);
+    const std::string whole = dlf();
+    drives.write("KOVMOSK/VDX540/B012345.DLF", whole + "SQHDR (\n   SINNM \"VDX540\"\n   SSR");
+    at(2025, 1, 4, 9, 0, 0);
+    one_test_run(END_PASS);
+    const dlf::LogFile log = read_back();
+    ASSERT_EQ(log.runs.size(), 3u);
+    EXPECT_FALSE(log.runs[1].complete);
+    EXPECT_TRUE(log.runs[2].complete) << log.runs[2].problem;
+    EXPECT_EQ(log.runs[2].header.text("SSSDT"), "01/04/125 090000");
+}
+
 TEST_F(DataLog, ARunWithoutATestWritesNothing) {
     ASSERT_EQ(logsh(), 0);
     ASSERT_EQ(logsf(END_PASS), 0);
@@ -202,6 +217,25 @@ TEST_F(DataLog, RepeatedCallsDoNothing) {
     ASSERT_EQ(log.runs[0].tests.size(), 1u);
     EXPECT_EQ(log.runs[0].tests[0].footer->text("TTSES"), "2:OPERATOR INTERRUPT");
     EXPECT_TRUE(log.runs[0].complete);
+}
+
+// Logging switched off in the settings during a run: the file is closed as
+// it stands, and the unit's next sequence with logging on is logged again.
+TEST_F(DataLog, LoggingSwitchedOffDuringARunLogsTheNextRun) {
+    ASSERT_EQ(logsh(), 0);
+    ASSERT_EQ(logth("T1"), 0);
+    LogMode = LOG_OFF;
+    ASSERT_EQ(logtf(END_OPERATOR_INTERRUPT), 0);
+    ASSERT_EQ(logsf(END_OPERATOR_INTERRUPT), 0);
+    EXPECT_FALSE(log_state().file.is_open());
+    LogMode = LOG_ON;
+    at(2025, 1, 4, 9, 0, 0);
+    one_test_run();
+    const dlf::LogFile log = read_back();
+    ASSERT_EQ(log.runs.size(), 2u);
+    EXPECT_FALSE(log.runs[0].complete);
+    EXPECT_TRUE(log.runs[1].complete);
+    EXPECT_EQ(log.runs[1].header.text("SSSDT"), "01/04/125 090000");
 }
 
 TEST_F(DataLog, EndStatusAndDateTimeTexts) {
@@ -253,7 +287,7 @@ TEST_F(DataLog, EquipmentOfTheRunInListOrder) {
         "CEDAT ( ISYSTEMNO \"1\" INAME \"PwrSensor\" IDDRIVER \"hp8481a\" IUNIT \"2\" IADDRESS \"0\""
         " IIDNO \"PS-2\" IDUEDATE \"N/A\" )\n"
         "CEDAT ( ISYSTEMNO \"1\" INAME \"Dm\" IDDRIVER \"hp3456a\" IUNIT \"1\" IADDRESS \"22\""
-        " IIDNO \"CE-1\" IDUEDATE \"03/15/49\" IMODELOPTION \"HP 3456A digital voltmeter\" )\n");
+        " IIDNO \"CE-1\" IDUEDATE \"03/15/49\" IMODELOPTION \"HP 3456A digital volts\" )\n");
     ASSERT_EQ(logsh(), 0);
     ASSERT_EQ(logth("T1"), 0);
     EXPECT_EQ(Log_equipment("Pwr", 3), -1);
@@ -262,19 +296,64 @@ TEST_F(DataLog, EquipmentOfTheRunInListOrder) {
     entry("Dm", 1)->used = 1;
     ASSERT_EQ(logtf(END_PASS), 0);
     ASSERT_EQ(logsf(END_PASS), 0);
-    // The model text is longer than its 22 characters: the operator is told
-    // which entry to mend, and the run still gets its footer.
-    EXPECT_TRUE(saw("LOG ERROR-> CAL. EQUIP. STRING TOO LOG"));
-    EXPECT_TRUE(saw("G_CONFIG ENTRY Dm 1: CMDOP CUT TO 22 CHARACTERS"));
     const dlf::LogFile log = read_back();
     ASSERT_EQ(log.runs.size(), 1u);
     ASSERT_EQ(log.runs[0].equipment.size(), 2u);
     EXPECT_EQ(log.runs[0].equipment[0].text("CEQNM"), "Dm");
-    EXPECT_EQ(log.runs[0].equipment[0].text("CMDOP"), "HP 3456A digital voltm");
+    EXPECT_EQ(log.runs[0].equipment[0].text("CMDOP"), "HP 3456A digital volts");  // 22
     EXPECT_EQ(log.runs[0].equipment[0].text("CCLDD"), "03/15/49");
     EXPECT_EQ(log.runs[0].equipment[1].text("CEQNM"), "PwrSensor");
     EXPECT_FALSE(log.runs[0].equipment[1].get("CCLDD"));  // "N/A" is left out
     EXPECT_TRUE(log.runs[0].complete);
+}
+
+// An inventory value longer than its field is not cut into a false record
+// (a due date "03/15/2049" would read "03/15/20"): that entry's record and
+// the sequence footer are not written, the run gets no report or ship
+// document, and the operator is told which entry of g_config to mend.
+TEST_F(DataLog, AnEquipmentValueTooLongForItsFieldEndsTheRunWithoutFooter) {
+    struct Case {
+        std::string extra;
+        const char* message;
+        const char* names;
+    } cases[] = {
+        {"IDUEDATE \"03/15/2049\"", "LOG ERROR-> CAL. EQUIP. STRING TOO LOG ",
+         "G_CONFIG ENTRY Dm 1: CCLDD LONGER THAN 8 CHARACTERS"},
+        {"IDUEDATE \"03/15/49\" IPATH \"C:\\" + std::string(130, 'P') + "\"", "LOG ERROR-> CAL. EQUIP. PATH IS TOO LONG ",
+         "G_CONFIG ENTRY Dm 1: CGCPA LONGER THAN 127 CHARACTERS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(drives.host("KOVMOSK/VDX540"));
+        inventory(std::string("CEDAT ( ISYSTEMNO \"1\" INAME \"Dm\" IDDRIVER \"hp3456a\" IUNIT \"1\""
+                              " IADDRESS \"22\" IIDNO \"CE-1\" ") + c.extra + " )\n"
+                  "CEDAT ( ISYSTEMNO \"1\" INAME \"Ps\" IDDRIVER \"dp4400\" IUNIT \"1\""
+                  " IADDRESS \"5\" IIDNO \"CE-2\" IDUEDATE \"04/02/49\" )\n");
+        bool hook = false;
+        device_hooks().seq_end = [&](int16_t) {
+            hook = true;
+            return 0;
+        };
+        mark_sequence_open();
+        ASSERT_EQ(logsh(), 0);
+        ASSERT_EQ(logth("T1"), 0);
+        entry("Dm", 1)->used = 1;
+        entry("Ps", 1)->used = 1;
+        ASSERT_EQ(logtf(END_PASS), 0);
+        EXPECT_EQ(logsf(END_PASS), -1);
+        EXPECT_EQ(last_error(), c.message);
+        EXPECT_TRUE(saw(c.names));
+        EXPECT_FALSE(hook);
+        EXPECT_FALSE(sequence_open());
+        EXPECT_FALSE(log_state().file.is_open());
+        const dlf::LogFile log = read_back();
+        ASSERT_EQ(log.runs.size(), 1u);
+        // The entries before it in list order (Ps) are recorded; none after.
+        ASSERT_EQ(log.runs[0].equipment.size(), 1u);
+        EXPECT_EQ(log.runs[0].equipment[0].text("CEQNM"), "Ps");
+        EXPECT_FALSE(log.runs[0].footer);
+        EXPECT_EQ(dlf().find("Dm"), std::string::npos);
+    }
 }
 
 // Every instrument of the shipped inventory, as the default station uses it,
@@ -416,6 +495,17 @@ TEST_F(DataLog, QuotesAndLineEndsInValuesAreMended) {
     EXPECT_TRUE(log.runs[0].complete) << log.runs[0].problem;
     EXPECT_EQ(log.runs[0].header.text("SUSER"), "O'NEIL");
     EXPECT_EQ(log.runs[0].tests[0].items[0].text("PCMST"), "TEK 'VDX540'  FV:1.2");
+
+    // With the log off nothing is written, so nothing was mended: the next
+    // run's clean records bring no warning.
+    g_run.operator_name = "TESTER";
+    clear_message();
+    ASSERT_EQ(mosk_test::screen_text().find("LOG WARNING->"), std::string::npos);
+    LogMode = LOG_OFF;
+    EXPECT_EQ(Logd("P;1;2;V;1;;3;;TAB\tIN DESCRIPTION;"), 0);
+    LogMode = LOG_ON;
+    one_test_run();
+    EXPECT_EQ(mosk_test::screen_text().find("LOG WARNING->"), std::string::npos);
 }
 
 // ---- A failing disk ----

@@ -55,6 +55,8 @@ void add_field_if(std::string& text, int indent, std::string_view tag, std::stri
                   size_t limit = 0);
 // Shows what add_field replaced since the last call, once per record.
 void report_mended_values();
+// Forgets it: the text that held the values is not written (the log is off).
+void forget_mended_values();
 
 // Appends a whole record in a critical section. A failure posts
 // "LOG ERROR-> CAN'T WRITE TO DATA LOG FILE", shows it (system_error) and

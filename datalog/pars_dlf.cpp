@@ -26,15 +26,17 @@ std::string format(const char* fmt, auto... args) {
 
 // Reads the lines of the record the reader stands in, keeping the values of
 // `keys` (each found at most once, in any order) until the line of `last`.
-// 0 with every value found so far, -1 when the record's ")" or a new record
-// comes first, 1 when the file ends first.
+// 0 with every value found so far, -1 when the record's ")" comes first, 1
+// when the file ends first or a new record begins (the record was torn by a
+// program that was killed while writing it: the run ends there).
 template <size_t N>
 int16_t read_keys(dlf::LineReader& in, const std::string_view (&keys)[N], std::string_view last,
                   std::string (&values)[N], std::string& last_value) {
     std::string_view line;
     while (in.next(line)) {
         const dlf::DlfLine l = dlf::parse_dlf_line(line);
-        if (l.closes || (l.opens && dlf::is_record_tag(l.tag))) return -1;
+        if (l.closes) return -1;
+        if (l.opens && dlf::is_record_tag(l.tag)) return 1;
         if (!l.has_value) continue;
         if (l.tag == last) {
             last_value = std::string(l.value);

@@ -57,7 +57,8 @@ std::string format_dlf_date(std::string_view text);
 
 // The report's formatters: each reads the lines of its record (the reader
 // stands after the record's first line) into `out`. 0; -1 with its message
-// posted when the record ends before its key; 1 when the file ends first.
+// posted when the record ends before its key; 1 when the file ends first or
+// the next record begins (a torn record).
 int16_t formatseqhdr(dlf::LineReader& in, std::string& out, std::string* start = nullptr);
 int16_t formatseqftr(dlf::LineReader& in, std::string& out);
 // Also tells whether the test passed (its footer's status is 1).

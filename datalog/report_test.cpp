@@ -114,6 +114,12 @@ TEST_F(Report, FindsTheRunOfThisSequenceAcrossAYearBoundary) {
     r = find(december + tricky, "01/01/125 000000");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.offset, december.size());
+    // A header torn before its start time (a kill on the old PC) is passed
+    // over: the run after it is found.
+    r = find("SQHDR (\n   SINNM \"VDX540\"\n" + january, "01/01/125 000400");
+    ASSERT_EQ(r.rc, 0) << last_error();
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.offset, std::string("SQHDR (\n   SINNM \"VDX540\"\n").size());
     // A start time without its quoted value.
     r = find("SQHDR (\n   SSSDT 01/01/125\n)\n");
     EXPECT_EQ(r.rc, -1);
@@ -226,6 +232,18 @@ TEST_F(Report, ARunCutShortIsReportedAsFarAsItGoes) {
     EXPECT_NE(r.find("*** The run started 03-Jan-2025 10:15:00 could not be read to its end"),
               std::string::npos);
     EXPECT_EQ(count(r, "Sequence Exit Status:"), 0u);
+    // Killed inside that write, and the unit tested again: the torn record
+    // ends the run where the next run's header begins.
+    const std::string next = run_text("01/03/125 113000", {{"T_NEXT", "1:PASS", {{"P", "NEXT"}}}});
+    dlf::LineReader& in = open_log(text + "\n" + next);
+    const LastRun first = findlastseq(in, "01/03/125 101500");
+    ASSERT_TRUE(first.found);
+    ASSERT_EQ(printlastseq(in, "", 0), 0) << last_error();
+    const std::string torn = drives.read("KOVMOSK/rpt/report");
+    EXPECT_EQ(count(torn, "FAILING IN FAILED"), 1u);
+    EXPECT_NE(torn.find("could not be read to its end"), std::string::npos);
+    EXPECT_EQ(count(torn, "T_NEXT"), 0u);
+    EXPECT_EQ(first.offset, text.size() + 1);  // the last run is the one found
 }
 
 TEST_F(Report, ShipAllowed) {

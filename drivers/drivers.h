@@ -64,3 +64,5 @@ int16_t hu47770h(const char* command, double* result);
 
 // The relay unit (class Relay): "ON", "OFF" or "RESET" and an argument.
 int16_t mi7210(const char* command, const char* argument);
+// Forgets the relay card the MI7210 driver found and set up (tests).
+void mi7210_forget();

@@ -166,7 +166,10 @@ namespace {
 const RelayScanner* g_scanner = nullptr;
 
 int16_t relays(const Words& w, const char* format) {
-    if (!w[1]) return err_no_argument((std::string(g_scanner->label) + " " + w[0]).c_str());
+    const std::string what = std::string(g_scanner->label) + " " + w[0];
+    if (!w[1]) return err_no_argument(what.c_str());
+    // The list is one word ("101,601"); a second one would be left unswitched.
+    if (w[2]) return err_illegal_argument(what.c_str(), w[2]);
     char buf[160];
     std::snprintf(buf, sizeof buf, format, w[1]);
     return instr_write(buf);

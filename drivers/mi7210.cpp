@@ -26,7 +26,8 @@ constexpr int kSelectMs = 100;  // a slot answers this long after it is selected
 
 constexpr KeywordRow kRelay[] = {{"ON", "data 0"}, {"OFF", "data 1"}};
 
-int g_slot = -1;  // the relay card's slot, once found
+int g_slot = -1;       // the relay card's slot, once found
+bool g_set_up = false;  // its relay port made an output
 
 int16_t find_card() {
     char reply[256];
@@ -52,11 +53,15 @@ int16_t reset(const Words&) {
     if (g_slot < 0 && find_card() != 0) return -1;
     char buf[48];
     std::snprintf(buf, sizeof buf, "sel %d; cha 3;dir 255;data 1", g_slot);
-    return instr_write(buf);
+    if (instr_write(buf) != 0) return -1;
+    g_set_up = true;
+    return 0;
 }
 
 int16_t relay(const Words& w) {
-    if (g_slot < 0 && find_card() != 0) return -1;
+    // The instruments' reset at each test passes the relay unit by; until
+    // its port is an output, "data" moves nothing.
+    if (!g_set_up && reset(w) != 0) return -1;
     char buf[32];
     std::snprintf(buf, sizeof buf, "sel %d;%s", g_slot, map_keyword(w[0], kRelay));
     if (instr_write(buf) != 0) return -1;
@@ -79,4 +84,9 @@ int16_t mi7210(const char* command, const char*) {
     if (stb == kExecutionError) return err_text("DRIVER ERROR-> MI7210 EXECUTION ERROR");
     if (stb == kCommandError) return err_text("DRIVER ERROR-> MI7210 COMMAND ERROR");
     return run_driver("KOV MI7210", command, kTable);
+}
+
+void mi7210_forget() {
+    g_slot = -1;
+    g_set_up = false;
 }

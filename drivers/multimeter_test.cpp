@@ -358,6 +358,7 @@ TEST_F(Multimeter, InstrumentFaultsEndInAMessageWithinTheirTimeLimit) {
         {"no eoi", "DRIVER ERROR-> Dm WON'T COMMUNICATE"},
     };
     mosk_test::StatusDevice& d = meter("hp3456a");
+    ASSERT_EQ(dm("TRIG INT"), 0);  // the driver keeps the trigger an earlier test left
     d.answer("T1", "+1.23456E+0\r\n");
     d.post(0x04);
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executive/os_err.h"
+#include "drivers/drivers.h"
 #include "instruments/classes.h"
 #include "instruments/instr_fixture.h"
 
@@ -28,6 +29,10 @@ TEST_F(Relays, RelayScannersOfTheRouter) {
     clear_error();
     EXPECT_EQ(Rt("OPEN", 2), -1);
     EXPECT_EQ(last_error(), "DRIVER ERROR-> NO ARGUMENT GIVEN FOR SI7220 OPEN COMMAND.");
+    // A list cut by a blank ("1:C1, 2" in r_config) would switch only its
+    // first part and report the path made.
+    EXPECT_EQ(Rt("CLOSE 1, 2", 2), -1);
+    EXPECT_EQ(last_error(), "DRIVER ERROR-> ILLEGAL ARGUMENT GIVEN FOR SI7220 CLOSE COMMAND 2");
     // A relay scanner off the bus has no address: its commands would go to
     // the last instrument used.
     EXPECT_EQ(Rt("CLOSE 1", 4), -1);
@@ -83,11 +88,23 @@ private:
 class RelayUnit : public mosk_test::InstrScenario {
 protected:
     void SetUp() override {
+        mi7210_forget();
         board0().bus().attach(mi);
         inventory(block("Relay", "mi7210", 1, 12));
     }
     Mi7210 mi{12};
 };
+
+// ON or OFF before any RESET: the relay's port is made an output first, or
+// the relay would never move while the switching reports done.
+TEST_F(RelayUnit, SwitchingBeforeAnyResetSetsThePortUpFirst) {
+    ASSERT_EQ(Relay("ON", nullptr, 1), 0) << last_error();
+    EXPECT_EQ(mi.messages(),
+              (Msgs{"sel?", "sel 1", "NAM?", "sel 2", "NAM?", "sel 2; cha 3;dir 255;data 1", "sel 2;data 0"}));
+    ASSERT_EQ(Relay("OFF", nullptr, 1), 0);
+    EXPECT_EQ(mi.messages().back(), "sel 2;data 1");
+    EXPECT_EQ(mi.messages().size(), 8u);
+}
 
 TEST_F(RelayUnit, FindsItsRelayCardOnceThenSwitchesIt) {
     ASSERT_EQ(Relay("RESET", nullptr, 1), 0) << last_error();

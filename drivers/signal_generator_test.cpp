@@ -358,7 +358,7 @@ TEST_F(SignalGenerator, ManualGeneratorInstructions) {
         {"VPP 6", 3, "DRIVER ERROR-> SG 253 requested AMPLITUDE setting out of range."},
         {"DBM -60", 3, "DRIVER ERROR-> SG 253 requested AMPLITUDE setting out of range."},
         {"FREQ 244E6", 4, "DRIVER ERROR-> SG 254 requested FREQUENCY setting out of range."},
-        {"VPP 0.4", 4, "DRIVER ERROR-> SG 254 requested AMPLITUDE setting out of range."},
+        {"VPP 5.5", 4, "DRIVER ERROR-> SG 254 requested AMPLITUDE setting out of range."},
         {"VPP", 4, "DRIVER ERROR-> NO ARGUMENT GIVEN FOR SG VPP COMMAND."},
         {"REF", 3, "DRIVER ERROR-> SG 253 COMMAND <REF> NOT SUPPORTED"},
         {"NATIVE X", 4, "DRIVER ERROR-> SG 254 COMMAND <NATIVE> NOT SUPPORTED"},

@@ -136,7 +136,10 @@ int d_read(char* buf, int size, int count) {
     trace_gpib("d_read()");
     // The length is the count of bytes read, not the string's: a waveform
     // block holds NUL bytes.
-    int n = gpib_read(g_dut.address, buf, count < 0 ? size - 1 : count);
+    // Never more than the buffer holds; a read of nothing does not go to the
+    // bus (a transfer of no bytes gives the board's status, not a length).
+    const int want = count < 0 || count > size - 1 ? size - 1 : count;
+    int n = want > 0 ? gpib_read(g_dut.address, buf, want) : 0;
     if (n >= 0) buf[n] = '\0';
     dut_unaddress();
     if (n < 0) {

@@ -12,7 +12,8 @@ struct InstrEntry;
 // mode; brings board 1 on line once a run. 0 or -1.
 int16_t dut_open();
 // Reads from the DUT and NUL-terminates: count -1 a whole reply of at most
-// size - 1 bytes, else at most count bytes. The length, or -1.
+// size - 1 bytes, else at most count bytes (and never past size - 1). The
+// length, or -1.
 int d_read(char* buf, int size, int count);
 // Writes the text; its length or -1.
 int d_write(std::string_view text);

@@ -42,7 +42,7 @@ int DutRead(char* buf, int size);
 // Reads at most count bytes and a NUL after them (buf holds count + 1).
 int DutNRead(char* buf, int count);
 // Both reads: count -1 reads a whole reply of at most size - 1 bytes; else
-// at most count bytes (size must be above count). Then clears spurious SRQs.
+// at most count bytes, and never more than size - 1. Then clears spurious SRQs.
 int dut_read(char* buf, int size, int count);
 // An SRQ is expected from here (nests). 0, or -1 when the channel cannot open.
 int16_t DutSrqOK();

@@ -106,6 +106,14 @@ TEST_F(DutChannel, OpensAndInitialisesOnFirstUse) {
     dut.reply("0123456789\n");
     EXPECT_EQ(DutNRead(buf, 4), 4);
     EXPECT_STREQ(buf, "0123");
+    // A count of nothing reads nothing; a count past the buffer stops at its end.
+    EXPECT_EQ(DutNRead(buf, 0), 0);
+    EXPECT_STREQ(buf, "");
+    char small[8];
+    ASSERT_EQ(DutWrite("ID?"), 3);  // a new message drops the rest of the last reply
+    dut.reply("0123456789\n");
+    EXPECT_EQ(dut_read(small, sizeof small, 20), 7);
+    EXPECT_STREQ(small, "0123456");
 }
 
 TEST_F(DutChannel, InventoryWithoutDut) {

@@ -2,6 +2,7 @@
 // reset of every instrument.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "instruments/driver_table.h"
 #include "instruments/init_instr.h"
 #include "instruments/instr_fixture.h"
+#include "platform/brk.h"
 
 namespace {
 
@@ -145,6 +147,43 @@ TEST_F(InstrumentReset, OneFailingResetIsShownAndTheOthersStillRun) {
     EXPECT_EQ(rt.messages(), (Msgs{"RST"}));
     EXPECT_EQ(dmm.messages(), (Msgs{"HS0F1R1Z0T1"}));
     EXPECT_FALSE(instr_resetting());
+}
+
+// A meter that rings the break when it receives `text`, as the operator's
+// Ctrl-C does while the station talks to it.
+class InterruptingDevice : public sim::ScriptedDevice {
+public:
+    InterruptingDevice(int address, std::string text) : ScriptedDevice(address), text_(std::move(text)) {}
+    void on_message(std::string_view m) override {
+        ScriptedDevice::on_message(m);
+        if (m == text_) plat::break_raise(SIGINT);
+    }
+
+private:
+    std::string text_;
+};
+
+class InterruptedReset : public mosk_test::InstrScenario {
+protected:
+    void SetUp() override { board0().bus().attach(meter); }
+    void TearDown() override {
+        board0().bus().detach(meter);
+        plat::break_clear();
+    }
+    InterruptingDevice meter{22, "*"};  // the Fluke's reset
+};
+
+// The instruments a sequence used are what the data log lists; an interrupt
+// in the middle of the reset at the start of a test must not leave every
+// later lookup unmarked.
+TEST_F(InterruptedReset, LaterLookupsStillMarkTheirInstrumentUsed) {
+    inventory(block("Dm", "fl8840a", 1, 22));
+    EXPECT_THROW(Gp_reset(), plat::Break);
+    plat::break_clear();
+    EXPECT_FALSE(instr_resetting());
+    double v = 0;
+    ASSERT_EQ(Dm("MODE DCV", &v, 1), 0) << last_error();
+    EXPECT_EQ(::inventory()->used, 1);
 }
 
 TEST_F(InstrumentReset, PastDueInstrumentKeepsTheLayerFromStarting) {

@@ -44,11 +44,22 @@ int16_t reset_entry(const InstrEntry& e) {
     return 1;
 }
 
+// The resetting mark for the length of one Gp_reset, however it ends: an
+// operator interrupt unwinds through it, and a mark left set would keep
+// every later lookup from marking its instrument used (the data log lists
+// only those).
+struct ResettingMark {
+    ResettingMark() { set_instr_resetting(true); }
+    ~ResettingMark() { set_instr_resetting(false); }
+    ResettingMark(const ResettingMark&) = delete;
+    ResettingMark& operator=(const ResettingMark&) = delete;
+};
+
 }  // namespace
 
 int16_t Gp_reset() {
     trace_driver("Gp_reset()");
-    set_instr_resetting(true);
+    ResettingMark resetting;
     bool failed = false;
     int16_t last = 0;
     for (InstrEntry* e = inventory(); e; e = e->next) {
@@ -64,7 +75,6 @@ int16_t Gp_reset() {
             failed = true;
         }
     }
-    set_instr_resetting(false);
     return failed ? -1 : last;
 }
 

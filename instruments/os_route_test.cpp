@@ -218,7 +218,7 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
     set_instr_layer_started(true);
     ASSERT_GE(gpib_online(-1), 0);
     ASSERT_EQ(read_r_config(), 0) << last_error();
-    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.1");
+    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.2");
     router_forget();
 
     std::vector<std::string> paths = {"PS_OUT:DMM_IN"};

@@ -128,8 +128,10 @@ TEST_F(PrinterTest, EachJobIsOneRunOfThePrintCommand) {
 TEST_F(PrinterTest, StatusSeesACommandThatEndedAndARemovedSpoolFile) {
     ::setenv("MOSKPRINTDEV", "|exit 0", 1);
     EXPECT_EQ(plat::printer_status_byte(), 0x90);  // started
+    // The command's shell ends on its own time: on a busy machine that can be
+    // seconds, so the wait is long and ends as soon as the status changes.
     uint8_t status = 0x90;
-    for (int i = 0; i < 500 && status == 0x90; ++i) {
+    for (int i = 0; i < 15000 && status == 0x90; ++i) {
         ::usleep(2000);
         status = plat::printer_status_byte();
     }

@@ -59,6 +59,11 @@ bool RecordFile::open(std::string_view dos) {
         return fail(err);
     }
     if (!existed) sync_folder_of(host);
+    line_end_due_ = false;
+    if (st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1) line_end_due_ = last != '\n' && last != '\r';
+    }
     fd_ = fd;
     size_ = static_cast<uint64_t>(st.st_size);
     dos_path_ = std::string(dos);
@@ -84,8 +89,15 @@ bool RecordFile::write_at(uint64_t offset, std::string_view text) {
 
 bool RecordFile::append(std::string_view text) {
     if (fd_ < 0) return fail(EBADF);
+    std::string with_line_end;
+    if (line_end_due_) {
+        with_line_end = "\n";
+        with_line_end += text;
+        text = with_line_end;
+    }
     if (write_at(size_, text)) {
         size_ += text.size();
+        line_end_due_ = false;
         return true;
     }
     // Part of the text may have gone in: the file is cut back to its records.
@@ -97,7 +109,7 @@ bool RecordFile::append(std::string_view text) {
 
 bool RecordFile::replace_tail(size_t tail, std::string_view text) {
     if (fd_ < 0) return fail(EBADF);
-    if (tail > size_) return fail(EINVAL);
+    if (tail > size_ || line_end_due_) return fail(EINVAL);
     const uint64_t at = size_ - tail;
     std::string old(tail, '\0');
     if (tail > 0) {
@@ -140,6 +152,7 @@ bool RecordFile::close() {
     const int rc = ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    line_end_due_ = false;
     if (rc != 0) return fail(errno);
     return true;
 }

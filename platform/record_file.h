@@ -12,6 +12,11 @@
 // was, so it never holds part of a record; a write that fails does not kill
 // the program (SIGXFSZ is ignored). Text goes to the file as it is: line feeds
 // stay line feeds.
+//
+// A kill can still cut a write short (the kernel stops a write between pages
+// for a fatal signal), leaving part of a last line. A file opened that does
+// not end in a line end gets one before its next record, so that record
+// begins a line of its own.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +66,7 @@ private:
     std::string dos_path_;
     std::string host_path_;
     int errno_ = 0;
+    bool line_end_due_ = false;  // the file ends inside a line
 };
 
 }  // namespace plat

@@ -51,6 +51,26 @@ TEST_F(RecordFileTest, AppendsAndReplacesTheClosingLine) {
     EXPECT_FALSE(plat::RecordFile().open("\\LOGS\\A:B"));
 }
 
+// A program killed inside a write can leave part of a line (the kernel cuts
+// a write between pages for a fatal signal): the next record starts a line
+// of its own, so the file's next run is not glued to the torn one.
+TEST_F(RecordFileTest, AFileThatEndsInsideALineGetsALineEndFirst) {
+    std::ofstream(root / "C/LOGS/A.DLF", std::ios::binary) << "R (\n  X \"1";
+    plat::RecordFile f;
+    ASSERT_TRUE(f.open("\\LOGS\\A.DLF"));
+    EXPECT_FALSE(f.replace_tail(1, "2\"\n)\n"));  // the torn line is no record's closing line
+    EXPECT_TRUE(f.append("S (\n)\n"));
+    EXPECT_TRUE(f.append("T (\n)\n"));
+    EXPECT_EQ(text(), "R (\n  X \"1\nS (\n)\nT (\n)\n");
+    EXPECT_EQ(f.size(), text().size());
+    // A file that ends in a line end, of either kind, is appended to as it is.
+    f.close();
+    std::ofstream(root / "C/LOGS/A.DLF", std::ios::binary) << "R (\r\n)\r";
+    ASSERT_TRUE(f.open("\\LOGS\\A.DLF"));
+    EXPECT_TRUE(f.append("S (\n)\n"));
+    EXPECT_EQ(text(), "R (\r\n)\rS (\n)\n");
+}
+
 TEST_F(RecordFileTest, AWriteThatDoesNotFitLeavesTheFileAsItWas) {
     plat::RecordFile f;
     ASSERT_TRUE(f.open("\\LOGS\\A.DLF"));

@@ -26,28 +26,6 @@ int16_t begin(ProcFrame& f, std::string_view revision, int16_t vd, int16_t ld, i
     return 0;
 }
 
-// The steps of the section from the one loaded, for one channel (0: none).
-int16_t walk_steps(ProcFrame& f, int channel, int16_t step_offset, bool check_enabled,
-                   const std::function<int16_t()>& measure) {
-    for (;;) {
-        const char* name = f.step.step_name ? f.step.step_name : "";
-        if (channel > 0) {
-            if (f.step.step_number >= 0)
-                f.step.step_number = static_cast<int16_t>(f.step.step_number + (channel - 1) * step_offset);
-            f.r->description = "CH" + std::to_string(channel) + " " + name;
-        } else {
-            f.r->description = name;
-        }
-        bool measured = true;
-        if (check_enabled) measured = step_enabled(f.r) == 1;
-        else step_show(f.r, f.r->description);
-        if (measured && measure() != 0) return -1;
-        const int16_t more = step_done(f.r);
-        if (more < 0) return -1;
-        if (more == 0) return 0;
-    }
-}
-
 }  // namespace
 
 int16_t cntl_number(std::string_view name, int16_t scope, double* value) {
@@ -80,14 +58,43 @@ int16_t frame_begin(ProcFrame& f, std::string_view revision, int16_t vd, int16_t
     return 0;
 }
 
-int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, const StepMeasure& measure) {
+int16_t walk_steps(ProcFrame& f, int channel, int16_t step_offset, bool check_enabled, const StepMeasure& measure,
+                   const StepJudged& judged) {
+    for (;;) {
+        const char* name = f.step.step_name ? f.step.step_name : "";
+        f.file_step = f.step.step_number;
+        if (channel > 0) {
+            if (f.step.step_number >= 0)
+                f.step.step_number = static_cast<int16_t>(f.step.step_number + (channel - 1) * step_offset);
+            f.r->description = "CH" + std::to_string(channel) + " " + name;
+        } else {
+            f.r->description = name;
+        }
+        bool measured = true;
+        if (check_enabled) measured = step_enabled(f.r) == 1;
+        else step_show(f.r, f.r->description);
+        if (measured && measure() != 0) return -1;
+        // step_done empties the description and loads the next step.
+        const bool judging = f.step.step_number >= 0;
+        const std::string description = judged && judging ? f.r->description : std::string();
+        const int16_t more = step_done(f.r);
+        if (more < 0) return -1;
+        if (judged && judging) judged(description, f.r->pf);
+        if (more == 0) return 0;
+    }
+}
+
+int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, const StepMeasure& measure,
+                    const StepJudged& judged) {
     if (!CntlFirstStep(section, &f.step)) return -1;
-    return walk_steps(f, 0, 0, check_enabled, measure);
+    return walk_steps(f, 0, 0, check_enabled, measure, judged);
 }
 
 int16_t run_channel_section(ProcFrame& f, std::string_view section, int16_t step_offset, bool check_enabled,
-                            const ChannelStep& begin_channel, const ChannelStep& measure) {
+                            const ChannelStep& begin_channel, const ChannelStep& measure,
+                            const std::function<int16_t()>& begin_section) {
     if (!CntlFirstStep(section, &f.step)) return -1;
+    if (begin_section && begin_section() != 0) return -1;
     int16_t channels[4] = {};
     int16_t count = 0;
     if (getchan(channels, &count, SCOPE_SECTION) != 0) return -1;

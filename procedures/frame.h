@@ -40,7 +40,11 @@
 //   only count, and frame_end (test_end) turns them into "TEST FAILED n STEPS
 //   , name" and -1. The DUT's error-log check runs there too.
 // - Control data at step level is read inside `measure` (CntlVar(...,
-//   SCOPE_STEP)); the step being measured is f.step, its number f.step.step_number.
+//   SCOPE_STEP)); the step being measured is f.step, its number f.step.step_number
+//   (the logged one) and f.file_step (the one the control file gives).
+// - A section of another shape (set-up between the section's start and its
+//   channel list, or after its last channel) loads its first step itself and
+//   calls walk_steps once per channel.
 #pragma once
 
 #include <cstdint>
@@ -56,12 +60,16 @@ struct ProcFrame {
     StepRecord step;                    // the step storage CntlFirstStep/CntlNextStep fill
     StepResult* r = nullptr;            // the shared record, pointing at `step`
     std::vector<std::string> sections;  // SECTIONS, in order
+    int16_t file_step = 0;              // the current step's number in the control file
 };
 
 // Measures the current step into f.r->value: 0, or -1 (posted).
 using StepMeasure = std::function<int16_t()>;
 // The same for one channel of a channel section.
 using ChannelStep = std::function<int16_t(int channel)>;
+// Hears the verdict of each step that was judged ('P' or 'F'), with the
+// step's description, after it was logged.
+using StepJudged = std::function<void(const std::string& description, char verdict)>;
 
 // The frame's start (above). 0 or -1.
 int16_t frame_begin(ProcFrame& f, std::string_view revision, int16_t value_digits, int16_t limit_digits,
@@ -70,11 +78,20 @@ int16_t frame_begin(ProcFrame& f, std::string_view revision, int16_t value_digit
 int16_t frame_begin_no_sections(ProcFrame& f, std::string_view revision, int16_t value_digits,
                                 int16_t limit_digits, int16_t cmp_def);
 // One plain or named section: every step once. 0 or -1.
-int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, const StepMeasure& measure);
-// One channel section: `begin_channel` (may be empty) before the steps of
-// each channel, `measure` for each step. 0 or -1.
+int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, const StepMeasure& measure,
+                    const StepJudged& judged = {});
+// The steps of the section from the one loaded (CntlFirstStep) to its end,
+// for `channel` (0: a plain or named section, 1-4: numbers raised by
+// (channel - 1) x step_offset, descriptions "CH<n> <name>"). 0 or -1.
+int16_t walk_steps(ProcFrame& f, int channel, int16_t step_offset, bool check_enabled, const StepMeasure& measure,
+                   const StepJudged& judged = {});
+// One channel section: `begin_section` (may be empty) once the section's
+// first step is loaded and before its CHANNELS are read, `begin_channel`
+// (may be empty) before the steps of each channel, `measure` for each
+// step. 0 or -1.
 int16_t run_channel_section(ProcFrame& f, std::string_view section, int16_t step_offset, bool check_enabled,
-                            const ChannelStep& begin_channel, const ChannelStep& measure);
+                            const ChannelStep& begin_channel, const ChannelStep& measure,
+                            const std::function<int16_t()>& begin_section = {});
 // test_end of the frame's record.
 int16_t frame_end(ProcFrame& f);
 

@@ -12,11 +12,6 @@ int16_t not_built(const char* name) {
 }
 }  // namespace
 
-int16_t cvr_calibration() { return not_built("cvr_calibration"); }
-int16_t lf_cal() { return not_built("lf_cal"); }
-int16_t dc_balances() { return not_built("dc_balances"); }
-int16_t dc_gains() { return not_built("dc_gains"); }
-int16_t offset_accuracy() { return not_built("offset_accuracy"); }
 int16_t vert_dcaccur() { return not_built("vert_dcaccur"); }
 int16_t input_overload() { return not_built("input_overload"); }
 int16_t hf_cal() { return not_built("hf_cal"); }

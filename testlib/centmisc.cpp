@@ -150,7 +150,13 @@ int16_t channel_path(int channel, int second, double frequency) {
         return from + ":CH" + std::to_string(channel) + (second ? "_CH" + std::to_string(second) : "");
     };
     if (!g_tmode.manual_gen) return Route(("CLOSE " + pair("SG_OUT")).c_str());
-    const int generator = frequency < 245e6 ? 3 : 4;
+    return route_manual_generator(frequency < 245e6 ? 3 : 4, channel, second);
+}
+
+int16_t route_manual_generator(int generator, int channel, int second) {
+    auto pair = [&](const std::string& from) {
+        return from + ":CH" + std::to_string(channel) + (second ? "_CH" + std::to_string(second) : "");
+    };
     if (g_manual.generator == generator && g_manual.channel == channel && g_manual.second == second) return 0;
     // A change of generator or channel first releases the previous connection.
     const std::string command =
@@ -164,6 +170,8 @@ int16_t channel_path(int channel, int second, double frequency) {
 }
 
 void channel_path_reset() { g_manual = ManualRoute{}; }
+
+ManualRouting manual_routing() { return {g_manual.generator, g_manual.channel, g_manual.second}; }
 
 int16_t scale_to_units(double* value, std::string_view unit) {
     if (unit.empty() || !std::isalpha(static_cast<unsigned char>(unit[0]))) {

@@ -125,6 +125,18 @@ int16_t send_dut_list(std::string_view name, int16_t level);
 int16_t channel_path(int channel, int second, double frequency);
 // Forgets the manual-generator routing (a new test starts from none).
 void channel_path_reset();
+// Routes manual generator SG25<generator> (3 or 4) to the channel (and a
+// second one, 0 = none) in any test mode, through the routing channel_path
+// remembers: nothing when it is already so routed, "RESET;" first when
+// another generator or channel was routed before.
+int16_t route_manual_generator(int generator, int channel, int second);
+// The manual-generator routing remembered (generator 3 or 4, 0: none).
+struct ManualRouting {
+    int generator = 0;
+    int channel = 0;
+    int second = 0;
+};
+ManualRouting manual_routing();
 // Multiplies a base-unit value by the factor of the unit's prefix
 // ("ns": 1e9); a unit that does not begin with a letter is an error.
 int16_t scale_to_units(double* value, std::string_view unit);

@@ -199,7 +199,8 @@ int16_t errlog_check(const char* test_name) {
     // The entry just added names this failure: it is known too, or every
     // later test would fail on it.
     g_known_serious = static_cast<int16_t>(w.serious + (added ? 1 : 0));
-    test_error(test_name, "FAILED ERRLOG CHECK," + when + "\"");
+    // The date without its line feed: the message stays one line on the screen.
+    test_error(test_name, "FAILED ERRLOG CHECK," + when.substr(0, when.size() - 1) + "\"");
     return -1;
 }
 

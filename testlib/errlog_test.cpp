@@ -65,7 +65,8 @@ TEST_F(ErrLog, ANewSeriousEntryFailsTheTestOnceAndIsAddedToTheLog) {
     elog.entries = {"ADC overrange at power up"};
     EXPECT_EQ(errlog_check("warm"), -1);
     const std::string when = plat::ctime_text();
-    EXPECT_EQ(last_error(), std::string("TEST_ERROR ->(warm) FAILED ERRLOG CHECK," + when + "\"").substr(0, 76));
+    // The message is one line: the date's line feed stays in the DUT's entry only.
+    EXPECT_EQ(last_error(), "TEST_ERROR ->(warm) FAILED ERRLOG CHECK," + when.substr(0, when.size() - 1) + "\"");
     ASSERT_EQ(elog.entries.size(), 2u);
     EXPECT_EQ(elog.entries[1], "warm, " + when);
     EXPECT_EQ(errlog_known_serious(), 2) << "the entry added is known too";

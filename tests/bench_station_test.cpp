@@ -21,50 +21,11 @@
 #include "sim/bench/bench.h"
 #include "sim/bench/operator.h"
 #include "tests/bus_fixture.h"
+#include "tests/station_bench.h"
 
 namespace {
 
-class StationBench : public mosk_test::BusScenario {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(drives.host("KOVMOSK/FILES/r_config"))) station_files();
-        std::filesystem::create_directories(drives.root() / "sim");
-        sim::install_station_bench();
-        sim::build_station_bench(station());
-        bench = sim::station_bench();
-        ASSERT_NE(bench, nullptr);
-        ASSERT_EQ(read_r_config(), 0) << last_error();
-        router_forget();
-        // The layer as after init_instr, without the reset of every
-        // instrument (the generators' drivers are not all there yet).
-        ASSERT_EQ(load_inventory(), 0) << last_error();
-        set_instr_layer_started(true);
-        ASSERT_GE(gpib_online(-1), 0);
-        clear_error();
-        gpib_set_timeout(30000);
-        dut_channel_reset_all();
-        g_run.event_query = "evmsg?";
-    }
-    void TearDown() override {
-        dut_channel_reset_all();
-        free_r_config();
-        plat::set_key_watch(nullptr);
-    }
-
-    sim::SignalNet& net() { return bench->net(); }
-    sim::SignalNet::Terminal term(const char* name) {
-        const auto t = net().find(name);
-        EXPECT_NE(t, sim::SignalNet::kNone) << name;
-        return t;
-    }
-    double dmm() {
-        double v = 0;
-        EXPECT_EQ(Dm("MODE DCV;RANGE AUTO;SEND", &v, 1), 0) << last_error();
-        return v;
-    }
-
-    sim::Bench* bench = nullptr;
-};
+using mosk_test::StationBench;
 
 // Closing PS_OUT:CH1 and setting the supply puts that voltage on the DUT's
 // input and, with the meter on the same input, on the multimeter; opening
@@ -200,8 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"OverloadSupplyMute", "[instruments.Ps2]\nfault = \"mute\"\n", [] { return Ps("VOLT 5", 2); },
                   "DRIVER ERROR-> Ps WON'T COMMUNICATE", kBus},
         FaultCase{"RelayScannerOffTheBus", "[instruments.Rt1]\nfault = \"off_bus\"\n",
-                  [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus}),
+                  [] { return Route("CLOSE PS_OUT:CH1"); }, "DRIVER ERROR-> Rt WON'T COMMUNICATE", kBus},
+        // The unit switched off: nothing on board 1 takes the search's writes.
+        FaultCase{"DutOffTheBus", "[instruments.Dut1]\nfault = \"off_bus\"\n",
+                  [] { return static_cast<int16_t>(DutWrite("*CLS")); }, "DUT I/O ERROR->  NO DUT FOUND ON THE BUS",
+                  kBus},
+        FaultCase{"MuteDut", "[instruments.Dut1]\nfault = \"mute\"\n",
+                  [] { return static_cast<int16_t>(DutWrite("*CLS")); },
+                  "DUT I/O ERROR-> CANNOT READ STRING FROM DUT!", 2 * kBus + 2}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.what); });
+
+// A unit whose address switch is not where g_config says is found by the
+// search, and the inventory's entry follows it.
+TEST_F(BenchFaults, TheDutAtAnotherAddressIsFound) {
+    build("[instruments.Dut1]\naddress = 7\n");
+    ASSERT_GE(DutWrite("*CLS"), 0) << last_error();
+    EXPECT_EQ(dut_channel().address, 107);
+    InstrEntry* e = inventory();
+    while (e && *e->name != "Dut") e = e->next;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->address, 7);
+}
 
 // A relay that does not close cannot be seen by the relay driver: the path
 // delivers nothing, and the measurement through it reads what is there.

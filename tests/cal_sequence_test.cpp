@@ -27,13 +27,13 @@ bool has(const std::string& s, const char* t) { return s.find(t) != std::string:
 const char kInventory[] =
     "GVERSION \"$Revision: 1.1 $\"\n"
     "CEDAT ( ISYSTEMNO \"1\" INAME \"Dut\" IDDRIVER \"vdx540\" IUNIT \"1\" IADDRESS \"1\" IIDNO \"DUT\"\n"
-    "  IDUEDATE \"n/a\" IMODELOPTION \"VDX540 four-channel DSO\" ITYPEID \"DUT\" )\n"
+    "  IDUEDATE \"n/a\" IMODELOPTION \"VDX540 4-channel DSO\" ITYPEID \"DUT\" )\n"
     "CEDAT ( ISYSTEMNO \"1\" INAME \"Dm\" IDDRIVER \"hp3456a\" IUNIT \"1\" IADDRESS \"22\" IIDNO \"CE-0412\"\n"
     "  IDUEDATE \"03/15/49\" ITYPEID \"DMM\" )\n"
     "CEDAT ( ISYSTEMNO \"1\" INAME \"Ps\" IDDRIVER \"dp4400\" IUNIT \"1\" IADDRESS \"5\" IIDNO \"CE-0388\"\n"
     "  IDUEDATE \"04/02/49\" ITYPEID \"DC SOURCE\" )\n"
     "CEDAT ( ISYSTEMNO \"1\" INAME \"Rt\" IDDRIVER \"si7220\" IUNIT \"1\" IADDRESS \"7\" IIDNO \"CE-0500\"\n"
-    "  IDUEDATE \"n/a\" ITYPEID \"RELAY SCANNER\" )\n";
+    "  IDUEDATE \"n/a\" ITYPEID \"SCANNER\" )\n";
 
 class CalSequence : public mosk_test::Scenario {
 protected:

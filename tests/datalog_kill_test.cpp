@@ -12,10 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "datalog/log_fixture.h"
@@ -183,7 +184,15 @@ TEST_F(Killed, EveryFileLeftReadsBack) {
     ASSERT_FALSE(run_child(0, 0));
 
     const dlf::LogFile log = read_back();
-    EXPECT_TRUE(log.notes.empty()) << log.notes.front();
+    // A kill inside a write (the kernel stops a write between pages for a
+    // fatal signal) may leave part of a line; it is the last line before the
+    // next run's header, and the only line of the file that is no record's.
+    for (const std::string& note : log.notes) {
+        const uint64_t line = std::strtoull(note.c_str() + note.find(' ') + 1, nullptr, 10);
+        EXPECT_TRUE(std::any_of(log.runs.begin(), log.runs.end(),
+                                [&](const dlf::Run& r) { return r.header.line == line + 1; }))
+            << note;
+    }
     ASSERT_GE(log.runs.size(), 2u);
     EXPECT_TRUE(log.runs.back().complete) << log.runs.back().problem;
     size_t incomplete = 0;
@@ -219,7 +228,10 @@ TEST_F(Killed, EveryFileLeftReadsBack) {
         ASSERT_EQ(printlastseq(in, "", run.header.offset), 0) << last_error();
         const std::string report = drives.read("KOVMOSK/rpt/report");
         const bool cut = report.find("could not be read to its end") != std::string::npos;
-        EXPECT_EQ(cut, !run.footer.has_value()) << report;
+        // The footer's last line read is the end of the run's report; a run
+        // without it (killed before or inside its footer) is named cut short.
+        const bool footer_read = run.footer && run.footer->get("SSEDT");
+        EXPECT_EQ(cut, !footer_read) << report;
         cut_notes += cut;
     }
     std::fclose(f);

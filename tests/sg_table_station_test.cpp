@@ -25,6 +25,12 @@ using sgtable::SgTable;
 
 double to_dbm(double vpp) { return 20.0 * std::log10(vpp / 0.632455532); }
 
+// The bench's path from the generator to the DUT input: a relay contact of
+// 0.1 ohm and the input cable of 0.05 to 0.15 ohm, in series with the DUT's
+// 50 ohms; the table was made through the nominal path.
+constexpr double kPathOhms = 0.2;
+double divider(double ohms) { return 100.0 / (100.0 + ohms); }
+
 // The factor the characterization finds at a table point: the generator's
 // error taken out, with the power meter's own scatter (+-0.01 dB).
 double measured_factor(const sim::RfLevelModel& m, int row, int col) {
@@ -34,7 +40,7 @@ double measured_factor(const sim::RfLevelModel& m, int row, int col) {
     h *= 0x5bd1e995u;
     h ^= h >> 15;
     const double scatter_db = 0.01 * ((h % 2001) / 1000.0 - 1.0);
-    return std::pow(10.0, scatter_db / 20.0) / m.gain(f, sgtable::column_dbm(col));
+    return std::pow(10.0, scatter_db / 20.0) / (m.gain(f, sgtable::column_dbm(col)) * divider(kPathOhms));
 }
 
 std::string characterization(const sim::RfLevelModel& m) {
@@ -74,16 +80,17 @@ TEST(ShippedSgTable, CharacterizesTheSimulatedGenerator) {
     for (int r = 0; r < t.rows; ++r)
         for (int k = 0; k < sgtable::COLUMNS; ++k) {
             const double f = sgtable::row_frequency(r) * 1e6;
-            const double ideal = 1.0 / unit.gain(f, sgtable::column_dbm(k));
+            const double ideal = 1.0 / (unit.gain(f, sgtable::column_dbm(k)) * divider(kPathOhms));
             EXPECT_NEAR(20 * std::log10(t.factor[r][k] / ideal), 0.0, 0.0101) << "row " << r << " col " << k;
         }
 }
 
 // What the device under test receives, relative to what was asked, when a
-// level V (p-p at the DUT) is set through the 2X pad with factor c.
-double delivered_ratio(const sim::RfLevelModel& unit, double f_mhz, double vpp, double c) {
+// level V (p-p at the DUT) is set through the 2X pad with factor c and a
+// path of `ohms`.
+double delivered_ratio(const sim::RfLevelModel& unit, double f_mhz, double vpp, double c, double ohms = kPathOhms) {
     const double sent_vpp = 2 * vpp * c;  // at the generator's connector
-    return c * unit.gain(f_mhz * 1e6, to_dbm(sent_vpp));
+    return c * unit.gain(f_mhz * 1e6, to_dbm(sent_vpp)) * divider(ohms);
 }
 
 TEST(ShippedSgTable, CorrectedLevelsHoldTheTableAccuracy) {
@@ -98,11 +105,12 @@ TEST(ShippedSgTable, CorrectedLevelsHoldTheTableAccuracy) {
             const double vpp = 0.632455532 * std::pow(10.0, gen_dbm / 20.0) / 2;
             const double c = sgtable::sg_correction(t, f, vpp, 2);
             ASSERT_GT(c, 0) << f << " MHz " << gen_dbm << " dBm";
-            worst = std::max(worst, std::fabs(delivered_ratio(unit, f, vpp, c) - 1));
+            for (double ohms : {0.15, 0.25})
+                worst = std::max(worst, std::fabs(delivered_ratio(unit, f, vpp, c, ohms) - 1));
         }
     }
-    // The characterization's +-0.01 dB and the interpolation between the
-    // points: within +-0.03 dB (0.35 %).
+    // The characterization's +-0.01 dB, the interpolation between the
+    // points and the input cable's spread: within +-0.03 dB (0.35 %).
     EXPECT_LT(worst, 0.0035);
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,8 @@ TEST_F(StationFiles, OddStationFilesEndInTheStationsMessage) {
     const std::string no_control =
         "CONTROL ERROR-> UNABLE TO OPEN CONTROL FILE '\\kovmosk\\control\\VDX540.CON'";
     const std::string menu = "PLEASE SELECT SEQUENCE TO EXECUTE";
+    // Cut inside the first step, where the file ends.
+    const std::string cut = control.substr(0, control.find("SPECTYPE = CAL"));
     struct Case {
         const char* name;
         std::optional<std::string> dutlist;  // none: no such file
@@ -93,8 +96,9 @@ TEST_F(StationFiles, OddStationFilesEndInTheStationsMessage) {
         {"no control file", "VDX540\n", "<none>", no_control},
         {"control file is a folder", "VDX540\n", "<folder>", no_control},
         {"empty control file", "VDX540\n", "", "CONTROL ERROR-> LINE (1) -  CONTROL BLOCK NAME MISSING"},
-        {"control file cut in a block", "VDX540\n", control.substr(0, control.find("SPECTYPE = CAL")),
-         "CONTROL ERROR-> LINE (46) -  STEP BLOCK MISSING ')'"},
+        {"control file cut in a block", "VDX540\n", cut,
+         "CONTROL ERROR-> LINE (" + std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1) +
+             ") -  STEP BLOCK MISSING ')'"},
         {"control file with DOS line ends", "VDX540\n", crlf(control), menu},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "platform/key_watch.h"
+#include "sim/bench/generator_hands.h"
 #include "sim/bench/operator.h"
+#include "sim/instruments/manual_sine.h"
 #include "sim/instruments/models.h"
 #include "sim/station.h"
 #include "sim/vdx540/attach.h"
@@ -21,7 +23,9 @@ std::string upper(std::string s) {
 }
 
 // The input terminal of a measuring class, the output of every other.
-std::string port_of(const std::string& cls) { return cls == "Dm" || cls == "Dc" || cls == "Pm" ? "IN" : "OUT"; }
+std::string port_of(const std::string& cls) {
+    return cls == "Dm" || cls == "Dc" || cls == "Pm" || cls == "Osc" ? "IN" : "OUT";
+}
 
 uint64_t mix(uint64_t seed, const std::string& label) {
     uint64_t h = seed * 0x9E3779B97F4A7C15ull + 1;
@@ -55,23 +59,50 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
              const BenchSpec& spec, const std::filesystem::path* dut_state)
     : inventory_(inventory), trace_(&st.trace()) {
     const InstrumentsSpec& options = spec.instruments;
+    bool manual_generators = false;
     wiring_ = std::make_unique<Wiring>(net_, wiring, instrument_places(inventory), options.seed);
     for (const StationInstrument& e : inventory) {
         const std::string label = e.cls + std::to_string(e.unit);
-        if (e.manual && e.cls == "Ps") {
-            // A supply the operator sets by hand: its controls are
-            // "Ps<unit> OUTPUT", "... VOLTAGE", "... CURRENT".
+        // An instrument the operator sets by hand: off the bus, on the bench.
+        auto by_hand = [&](std::unique_ptr<Twin> (*make)(const TwinSetup&)) {
             TwinSetup s;
             s.cls = e.cls;
             s.unit = e.unit;
             s.net = &net_;
             s.seed = mix(options.seed, label);
-            twins_.push_back(make_manual_supply(s));
-            Twin* t = twins_.back().get();
+            twins_.push_back(make(s));
+            return twins_.back().get();
+        };
+        if (e.manual && e.cls == "Ps") {
+            // A supply: its controls are "Ps<unit> OUTPUT", "... VOLTAGE",
+            // "... CURRENT".
+            Twin* t = by_hand(make_manual_supply);
             for (const char* control : {"OUTPUT", "VOLTAGE", "CURRENT"}) {
                 const std::string c = control;
                 wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_control(*t, c, v); });
             }
+            continue;
+        }
+        if (e.manual && e.driver == "hp8116a") {
+            // The pulse generator: its controls are the router's "PULSE
+            // GENERATOR <knob> control".
+            Twin* t = by_hand(make_manual_pulse_generator);
+            for (const char* knob : {"FUNCTION", "FREQUENCY", "AMPLITUDE", "OFFSET"}) {
+                const std::string k = knob;
+                wiring_->on_control("PULSE GENERATOR " + k + " control",
+                                    [t, k](const std::string& v) { set_pulse_generator_control(*t, k, v); });
+            }
+            continue;
+        }
+        if (e.manual && e.cls == "Sg" && (e.driver == "sg253" || e.driver == "sg254")) {
+            // A manual leveled sine generator: its dials are controls
+            // ("Sg3 FREQUENCY", ...), set by the operator's hands.
+            Twin* t = by_hand(e.driver == "sg253" ? make_sg253 : make_sg254);
+            for (const char* control : {"FREQUENCY", "AMPLITUDE", "AMPLITUDE MULTIPLIER", "RANGE", "REF", "FINE"}) {
+                const std::string c = control;
+                wiring_->on_control(label + " " + c, [t, c](const std::string& v) { set_manual_sine_control(*t, c, v); });
+            }
+            manual_generators = true;
             continue;
         }
         if (e.cls == "Dut" || e.manual) continue;
@@ -84,7 +115,10 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         s.net = &net_;
         s.seed = mix(options.seed, label);
         auto f = options.faults.find(label);
-        if (f != options.faults.end()) s.stuck_open = f->second.stuck_open;
+        if (f != options.faults.end()) {
+            s.stuck_open = f->second.stuck_open;
+            if (f->second.address >= 0) s.address = f->second.address;
+        }
         if (e.cls == "Rt") {
             const int unit = e.unit;
             s.relay_changed = [this, unit](int relay, bool closed) { wiring_->relay_changed(unit, relay, closed); };
@@ -102,13 +136,20 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
     // station looks for it, always on board 1.
     if (Board* board = st.board(1); dut_state && board) {
         int primary = 1, secondary = -1;
+        const InstrumentFaults* faults = nullptr;
         for (const StationInstrument& e : inventory) {
             if (e.cls.rfind("Dut", 0) != 0) continue;
             primary = e.primary();
             secondary = e.secondary;
+            const auto f = options.faults.find(e.cls + std::to_string(e.unit));
+            if (f != options.faults.end()) faults = &f->second;
             break;
         }
+        // A unit whose address switch is not where g_config says, or one
+        // that is switched off (off the bus) or does not answer.
+        if (faults && faults->address >= 0) primary = faults->address;
         dut_ = &attach_vdx540(board->bus(), spec, *dut_state, primary, secondary, &net_);
+        if (faults) dut_->faults = faults->bus;
         on_dut_power([this](bool on) {
             if (on) dut_->power_on(); else dut_->power_off();
         });
@@ -117,6 +158,10 @@ Bench::Bench(Station& st, const std::vector<StationInstrument>& inventory, const
         wiring_->on_control("DUT mode switch", [this](const std::string& v) { dut_->set_mode_switch(v == "SERVICE"); });
     }
     operator_ = std::make_unique<Operator>(*this);
+    if (manual_generators) {
+        auto hands = std::make_shared<GeneratorHands>(*this, spec.operator_spec.behaviour, mix(options.seed, "hands"));
+        operator_->add_reader([hands](const Operator::Screen& screen, int key) { hands->look(screen, key); });
+    }
     for (const std::string& m : missing_) note("no simulated instrument for " + m);
 }
 

@@ -29,7 +29,7 @@ void read_instruments_table(const BenchTable& t, BenchSpec& spec) {
         if (!instrument_label(key))
             t.refuse(key, "an instrument is named by its class and unit as in g_config, such as Dm1 or Rt1");
         const BenchTable x = t.table(key);
-        x.allow_only({"fault", "delay", "stuck_open"});
+        x.allow_only({"fault", "delay", "stuck_open", "address"});
         InstrumentFaults f;
         const auto fault = x.word("fault", {"none", "off_bus", "mute", "slow", "garbage"});
         if (fault == "off_bus") f.bus.off_bus = true;
@@ -38,6 +38,7 @@ void read_instruments_table(const BenchTable& t, BenchSpec& spec) {
         const auto delay = x.number("delay", 0, 3600);
         if (delay && fault != "slow") x.refuse("delay", "a delay belongs to fault = \"slow\"");
         if (fault == "slow") f.bus.reply_delay_us = static_cast<int64_t>(delay.value_or(60.0) * 1e6);
+        if (const auto address = x.integer("address", 0, 30)) f.address = static_cast<int>(*address);
         if (const auto stuck = x.integers("stuck_open", 1, 999)) {
             for (int64_t r : *stuck) f.stuck_open.insert(static_cast<int>(r));
         }
@@ -47,7 +48,7 @@ void read_instruments_table(const BenchTable& t, BenchSpec& spec) {
 
 void read_operator_table(const BenchTable& t, BenchSpec& spec) {
     t.allow_only({"behaviour"});
-    if (const auto b = t.word("behaviour", {"careful"})) spec.operator_spec.behaviour = *b;
+    if (const auto b = t.word("behaviour", {"careful", "careless", "idle"})) spec.operator_spec.behaviour = *b;
 }
 
 }  // namespace sim

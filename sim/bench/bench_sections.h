@@ -6,11 +6,15 @@
 //   [instruments.Dm1]             # <class><unit> of g_config
 //   fault = "mute"                # none, off_bus, mute, slow, garbage
 //   delay = 60.0                  # seconds a reply takes when slow
+//   [instruments.Dut1]            # the DUT too
+//   address = 7                   # its own address switch, whatever g_config says
 //   [instruments.Rt1]
 //   stuck_open = [101, 601]       # relays that do not close
 //
 //   [operator]
-//   behaviour = "careful"         # does what the station says
+//   behaviour = "careful"         # does what the station says; "careless":
+//                                 # sets the manual generators several per cent
+//                                 # off; "idle": does not touch them
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,7 @@ struct BenchSpec;
 struct InstrumentFaults {
     Faults bus;                // off the bus, mute, slow (reply delay), garbage
     std::set<int> stuck_open;  // relays that do not close
+    int address = -1;          // the primary address it is set to; -1: g_config's
 };
 
 struct InstrumentsSpec {

@@ -19,6 +19,8 @@ delay = 40
 fault = "Off_Bus"
 [instruments.Rt1]
 stuck_open = [101, 601]
+[instruments.Dut1]
+address = 7
 [operator]
 behaviour = "careful"
 )");
@@ -26,6 +28,8 @@ behaviour = "careful"
     EXPECT_EQ(b.instruments.faults.at("Dm1").bus.reply_delay_us, 40000000);
     EXPECT_TRUE(b.instruments.faults.at("Ps2").bus.off_bus);
     EXPECT_EQ(b.instruments.faults.at("Rt1").stuck_open, (std::set<int>{101, 601}));
+    EXPECT_EQ(b.instruments.faults.at("Rt1").address, -1);
+    EXPECT_EQ(b.instruments.faults.at("Dut1").address, 7);
     EXPECT_EQ(read("").instruments.faults.size(), 0u);
     EXPECT_EQ(read("[instruments.Dm1]\nfault = \"slow\"\n").instruments.faults.at("Dm1").bus.reply_delay_us, 60000000);
 }
@@ -40,6 +44,7 @@ TEST(BenchSections, WrongEntriesAreRefusedWithTheirPlace) {
         {"[instruments.Dm1]\ndelay = 5\n", "/sim/bench.toml: line 2, column 9: instruments.Dm1.delay: a delay belongs"},
         {"[instruments.Rt1]\nstuck_open = [101, 1000]\n", "/sim/bench.toml: line 2, column 20: instruments.Rt1.stuck_open: 1000 is outside"},
         {"[instruments.Rt1]\nstuck = [1]\n", "/sim/bench.toml: line 2, column 1: instruments.Rt1.stuck: no such setting"},
+        {"[instruments.Dut1]\naddress = 31\n", "/sim/bench.toml: line 2, column 11: instruments.Dut1.address: 31 is outside"},
         {"[operator]\nbehaviour = \"sleepy\"\n", "/sim/bench.toml: line 2, column 13: operator.behaviour: \"sleepy\""},
     };
     for (const Case& c : cases) {

@@ -81,16 +81,23 @@ public:
     }
 
     void on_timer() override {
+        if (awaiting_line_) {
+            awaiting_line_ = false;
+            trigger();
+            return;
+        }
         const double aperture = plc_ / 60.0;
         Meter::Reading r = meter_.measure(aperture);
         if (r.overload) flag(kOverload);
         reading_done((r.overload ? std::string("+1.999999E+9") : sci_text(r.value, meter_.range_spec().resolution)) +
                      "\r\n");
         if (trig_ == 1) start_reading();  // internal trigger: the next reading follows
+        if (trig_ == 2) await_line(false);
     }
 
     void on_clear() override {
         clear_bits(0xFF);
+        awaiting_line_ = false;
         wake_at(-1);
     }
 
@@ -176,8 +183,9 @@ private:
             case 'T':
                 if (n < 1 || n > 4) return false;
                 trig_ = n;
-                // T1 runs, T3 takes one reading now; T2 waits for a trigger, T4 holds.
-                if (n == 1 || n == 3) trigger(); else wake_at(-1);
+                // T1 runs, T3 takes one reading now; T2 waits for a trigger
+                // at the rear EXT TRIG input, T4 holds.
+                if (n == 1 || n == 3) trigger(); else if (n == 2) await_line(true); else wake_at(-1);
                 break;
             case 'Z':
                 if (n != 0 && n != 1) return false;
@@ -223,8 +231,20 @@ private:
         if (!valid_) flag(kError);
     }
 
+    // On this bench the rear EXT TRIG input is wired to the station's
+    // line-synchronous trigger: one pulse per power-line cycle (60 Hz).
+    // Programming T2 discards the reading not yet read: the next is taken
+    // at the next pulse.
+    void await_line(bool discard) {
+        const int64_t cycle = 1'000'000 / 60;
+        if (discard) reading_begins();
+        awaiting_line_ = true;
+        wake_at((now_us() / cycle + 1) * cycle);
+    }
+
     // A trigger starts a new reading: the one before it is no longer ready.
     void trigger() {
+        awaiting_line_ = false;
         reading_begins();
         start_reading();
     }
@@ -238,6 +258,7 @@ private:
 
     Meter meter_;
     int shift_ = 0, func_ = 1, range_code_ = 1, trig_ = 1;
+    bool awaiting_line_ = false;  // T2: the next line-cycle pulse starts a reading
     bool autozero_ = true, valid_ = true;
     double plc_ = 10;
 };

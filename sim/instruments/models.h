@@ -26,6 +26,19 @@ std::unique_ptr<Twin> make_dp4400(const TwinSetup& s);
 // setting it does not have.
 std::unique_ptr<Twin> make_manual_supply(const TwinSetup& s);
 bool set_manual_control(Twin& t, const std::string& control, const std::string& setting);
+// Signal generators
+std::unique_ptr<Twin> make_fl6060a(const TwinSetup& s);
+std::unique_ptr<Twin> make_fl6060b(const TwinSetup& s);
+std::unique_ptr<Twin> make_fl6061a(const TwinSetup& s);
+// The manual leveled sine generators (not on the bus, set through their
+// controls: manual_sine.h).
+std::unique_ptr<Twin> make_sg253(const TwinSetup& s);
+std::unique_ptr<Twin> make_sg254(const TwinSetup& s);
+// The pulse generator set by hand (not on the bus), and how the operator
+// sets one of its controls ("FUNCTION", "FREQUENCY", "AMPLITUDE",
+// "OFFSET"); false for a control or a setting it does not have.
+std::unique_ptr<Twin> make_manual_pulse_generator(const TwinSetup& s);
+bool set_pulse_generator_control(Twin& t, const std::string& control, const std::string& setting);
 // Relay units
 std::unique_ptr<Twin> make_si7220(const TwinSetup& s);
 std::unique_ptr<Twin> make_rx3100(const TwinSetup& s);

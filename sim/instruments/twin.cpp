@@ -21,6 +21,7 @@ constexpr TwinEntry kTwins[] = {
     {"dm3780", make_dm3780},   {"ps7210", make_ps7210},   {"ps7204", make_ps7204},
     {"dp4400", make_dp4400},   {"si7220", make_si7220},   {"rx3100", make_rx3100},
     {"msx6150", make_msx6150}, {"mi7210", make_mi7210},
+    {"fl6060a", make_fl6060a}, {"fl6060b", make_fl6060b}, {"fl6061a", make_fl6061a},
 };
 
 const TwinEntry* find_entry(std::string_view driver) {

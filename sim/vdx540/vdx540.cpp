@@ -196,6 +196,15 @@ void Vdx540::on_clear() {
 }
 
 void Vdx540::run_messages() {
+    // A command's reply or service request moves the bus, which runs the
+    // timers, whose wake-up would run the input again from inside the
+    // message being carried out: the loop below goes on with it instead.
+    if (running_messages_) return;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_messages_);
     while (!input_.empty() && !busy()) {
         Pending& p = input_.front();
         run(p);

@@ -212,6 +212,7 @@ private:
     Work work_ = Work::None;
     int64_t busy_until_ = 0;
     std::deque<Pending> input_;    // the message being run first, then those waiting
+    bool running_messages_ = false;  // run_messages is on the stack
 };
 
 }  // namespace sim
