@@ -11,10 +11,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "executive/util_sleep.h"
-#include "procedures/cvr_cal.h"
 #include "executive/eve_seq.h"
 #include "executive/os_err.h"
+#include "executive/util_sleep.h"
+#include "procedures/cvr_cal.h"
 #include "procedures/frame.h"
 #include "procedures/proc_util.h"
 #include "procedures/procedures.h"

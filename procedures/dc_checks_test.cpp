@@ -120,6 +120,11 @@ protected:
         }
         return out;
     }
+    // Where the DUT command first came among those sent (their count: never).
+    size_t sent_at(const std::string& command) const {
+        const V c = dut.commands();
+        return static_cast<size_t>(std::find(c.begin(), c.end(), command) - c.begin());
+    }
     // The DUT commands sent, from the first that begins with `from`.
     V commands_from(const std::string& from) const {
         const V all = dut.commands();
@@ -288,11 +293,9 @@ TEST_F(ScriptedUnit, BalanceMeasuresEveryChannelAtTheFirstChannelsStep) {
     ASSERT_EQ(run("dcbal", dc_balances), 0) << last_error();
     EXPECT_EQ(log.of("Logd"), (V{"P;1;1.000;mV;-2.00;;2.00;;CH1 balance;", "P;21;-0.500;mV;-2.00;;2.00;;CH3 balance;"}));
     // Zoomed in while the section measures.
-    const V c = dut.commands();
-    const auto at = [&](const std::string& s) { return std::find(c.begin(), c.end(), s) - c.begin(); };
-    EXPECT_LT(at(":ZOOM:STATE ON"), at("MEASUREMENT:IMMED:VALUE?"));
-    EXPECT_LT(at("MEASUREMENT:IMMED:VALUE?"), at(":ZOOM:STATE OFF"));
-    EXPECT_LT(at(":ZOOM:STATE OFF"), static_cast<long>(c.size()));
+    EXPECT_LT(sent_at(":ZOOM:STATE ON"), sent_at("MEASUREMENT:IMMED:VALUE?"));
+    EXPECT_LT(sent_at("MEASUREMENT:IMMED:VALUE?"), sent_at(":ZOOM:STATE OFF"));
+    EXPECT_LT(sent_at(":ZOOM:STATE OFF"), dut.commands().size());
 }
 
 // The shift is the first set-up's mean less the second's; the first "CH?"
@@ -303,12 +306,10 @@ TEST_F(ScriptedUnit, ShiftComparesTheTwoSetUps) {
     answer_means({2.0e-3, 1.0e-3, 2.5e-3, 1.5e-3});
     ASSERT_EQ(run("dcbal", dc_balances), 0) << last_error();
     EXPECT_EQ(log.of("Logd"), (V{"P;1;-0.500;mV;-2.00;;2.00;;CH1 shift;", "P;21;-0.500;mV;-2.00;;2.00;;CH3 shift;"}));
-    const V c = dut.commands();
-    const auto at = [&](const std::string& s) { return std::find(c.begin(), c.end(), s) - c.begin(); };
-    EXPECT_LT(at("CH1:POSITION 1"), at("CH3:POSITION 1"));
-    EXPECT_LT(at("CH3:POSITION 1"), at("CH1:VOLTS 1.0;COUPLING GND"));
-    EXPECT_LT(at("CH1:VOLTS 1.0;COUPLING GND"), at("CH3:VOLTS 1.0;COUPLING GND"));
-    EXPECT_LT(at("CH3:VOLTS 1.0;COUPLING GND"), static_cast<long>(c.size()));
+    EXPECT_LT(sent_at("CH1:POSITION 1"), sent_at("CH3:POSITION 1"));
+    EXPECT_LT(sent_at("CH3:POSITION 1"), sent_at("CH1:VOLTS 1.0;COUPLING GND"));
+    EXPECT_LT(sent_at("CH1:VOLTS 1.0;COUPLING GND"), sent_at("CH3:VOLTS 1.0;COUPLING GND"));
+    EXPECT_LT(sent_at("CH3:VOLTS 1.0;COUPLING GND"), dut.commands().size());
 }
 
 // The same step number in two sections: each later channel's step takes the

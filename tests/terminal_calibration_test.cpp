@@ -62,31 +62,27 @@ TEST(TerminalCalibration, TheDetunedUnitIsCalibratedAndPassesItsDcChecks) {
         refused = refused || has(s, "Spurious SRQ") || has(s, "MOSK SYSTEM ERROR");
         if (has(s, "SEQUENCE COMPLETED")) {
             done = true;
-        } else if (has(s, "PLEASE SELECT SEQUENCE TO EXECUTE")) {
-            term.text("1");  // CAL
-            term.key("Enter");
-        } else if (has(s, "RUN FULL SEQUENCE")) {
-            term.text("1");
-            term.key("Enter");
-        } else if (has(s, "TEMPERATURE IN DEGREES")) {
-            term.text("23");
-            term.key("Enter");
-        } else if (has(s, "HUMIDITY PERCENTAGE")) {
-            term.text("45");
-            term.key("Enter");
-        } else if (has(s, "Enter DUT Serial Number")) {
-            term.text("B010200");
-            term.key("Enter");
-        } else if (has(s, "Is this correct?")) {
-            term.text("1");
-            term.key("Enter");
-        } else if (has(s, "PRESS RETURN KEY TO CONTINUE") || has(s, "Press RETURN KEY to continue") ||
-                   has(s, "Verify date/time")) {
-            term.key("Enter");
-        } else {
-            // Busy: wait for the next screen.
             continue;
         }
+        // What the screen asks, and the technician's answer ("" : RETURN).
+        static const std::pair<const char*, const char*> kAnswers[] = {
+            {"PLEASE SELECT SEQUENCE TO EXECUTE", "1"},  // CAL
+            {"RUN FULL SEQUENCE", "1"},
+            {"TEMPERATURE IN DEGREES", "23"},
+            {"HUMIDITY PERCENTAGE", "45"},
+            {"Enter DUT Serial Number", "B010200"},
+            {"Is this correct?", "1"},
+            {"PRESS RETURN KEY TO CONTINUE", ""},
+            {"Press RETURN KEY to continue", ""},
+            {"Verify date/time", ""},
+        };
+        for (const auto& [question, answer] : kAnswers) {
+            if (!has(s, question)) continue;
+            if (*answer) term.text(answer);
+            term.key("Enter");
+            break;
+        }
+        // Otherwise busy: the next screen is waited for.
     }
     ASSERT_TRUE(done) << last;
     EXPECT_FALSE(refused) << "the unit refused a command or a system error was shown";
