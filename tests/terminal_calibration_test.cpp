@@ -9,12 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 
-#include "sim/instruments/twin.h"
 #include "tests/drive_tree.h"
+#include "tests/modelled_inventory.h"
 #include "tests/tmux_session.h"
 
 namespace {
@@ -29,26 +28,6 @@ std::string read(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The shipped inventory less the bus instruments the simulated station has
-// no model for yet (the reset before each test would stop at them).
-void keep_modelled_instruments(const fs::path& g_config) {
-    const std::string text = read(g_config);
-    const std::regex block(R"re(CEDAT \([^)]*\))re");
-    const std::regex driver(R"re(IDDRIVER "([^"]*)")re");
-    std::string out;
-    auto at = text.cbegin();
-    for (std::sregex_iterator i(text.begin(), text.end(), block), end; i != end; ++i) {
-        out.append(at, text.cbegin() + i->position());
-        const std::string b = i->str();
-        std::smatch d;
-        const bool bus = b.find("INAME \"*") == std::string::npos && b.find("INAME \"Dut") == std::string::npos;
-        if (!bus || (std::regex_search(b, d, driver) && sim::has_twin(d[1].str()))) out += b;
-        at = text.cbegin() + i->position() + i->length();
-    }
-    out.append(at, text.cend());
-    std::ofstream(g_config) << out;
-}
-
 TEST(TerminalCalibration, TheDetunedUnitIsCalibratedAndPassesItsDcChecks) {
     if (!mosk_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string program = std::string(MOSK_BINARY_DIR) + "/bin/test";
@@ -56,7 +35,7 @@ TEST(TerminalCalibration, TheDetunedUnitIsCalibratedAndPassesItsDcChecks) {
 
     mosk_test::DriveTree drives;
     const fs::path files = drives.lay_station();
-    keep_modelled_instruments(files / "g_config");
+    mosk_test::keep_modelled_instruments(files / "g_config");
     fs::create_directories(drives.root() / "sim");
     std::ofstream(drives.root() / "sim" / "bench.toml") << "[unit]\npreset = \"detuned\"\nnvram = \"fresh\"\n";
     // As the README's run command starts it on the simulated station.
