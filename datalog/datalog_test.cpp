@@ -219,6 +219,25 @@ TEST_F(DataLog, RepeatedCallsDoNothing) {
     EXPECT_TRUE(log.runs[0].complete);
 }
 
+// Logging switched off in the settings during a run: the file is closed as
+// it stands, and the unit's next sequence with logging on is logged again.
+TEST_F(DataLog, LoggingSwitchedOffDuringARunLogsTheNextRun) {
+    ASSERT_EQ(logsh(), 0);
+    ASSERT_EQ(logth("T1"), 0);
+    LogMode = LOG_OFF;
+    ASSERT_EQ(logtf(END_OPERATOR_INTERRUPT), 0);
+    ASSERT_EQ(logsf(END_OPERATOR_INTERRUPT), 0);
+    EXPECT_FALSE(log_state().file.is_open());
+    LogMode = LOG_ON;
+    at(2025, 1, 4, 9, 0, 0);
+    one_test_run();
+    const dlf::LogFile log = read_back();
+    ASSERT_EQ(log.runs.size(), 2u);
+    EXPECT_FALSE(log.runs[0].complete);
+    EXPECT_TRUE(log.runs[1].complete);
+    EXPECT_EQ(log.runs[1].header.text("SSSDT"), "01/04/125 090000");
+}
+
 TEST_F(DataLog, EndStatusAndDateTimeTexts) {
     post_error("DRIVER ERROR-> Dm; NO REPLY");
     EXPECT_EQ(end_status_text(END_ERROR), "0:DRIVER ERROR-> Dm: NO REPLY");

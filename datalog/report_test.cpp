@@ -114,6 +114,12 @@ TEST_F(Report, FindsTheRunOfThisSequenceAcrossAYearBoundary) {
     r = find(december + tricky, "01/01/125 000000");
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.offset, december.size());
+    // A header torn before its start time (a kill on the old PC) is passed
+    // over: the run after it is found.
+    r = find("SQHDR (\n   SINNM \"VDX540\"\n" + january, "01/01/125 000400");
+    ASSERT_EQ(r.rc, 0) << last_error();
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.offset, std::string("SQHDR (\n   SINNM \"VDX540\"\n").size());
     // A start time without its quoted value.
     r = find("SQHDR (\n   SSSDT 01/01/125\n)\n");
     EXPECT_EQ(r.rc, -1);

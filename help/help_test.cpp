@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "console/console.h"
 #include "console/keyasm.h"
 #include "console/menu.h"
 #include "console/os_display_pcx.h"
 #include "executive/os_err.h"
+#include "platform/brk.h"
 #include "platform/picture.h"
 #include "tests/scenario.h"
 
@@ -162,7 +165,8 @@ TEST_F(Help, TextRulesHighlightTabsAndTheDollarMark) {
     const std::string seventy_six(76, 'y');
     file("OTHER.hlp", "#t \"Other\"\n" + eighty + "\n" + seventy_six + "\n" +
                           "a\tb\n" + "plain \\Hbold\\H plain\n" + "\\Hall\nstill\\H not\n" +
-                          "\x01\x08" "ctl\n");
+                          "\x01\x08" "ctl\n" + std::string(68, 't') + "\tmore\n" + "\\H" + eighty +
+                          "\\H\n" + "after\n");
     open(kIndex);
     at_next_key([] {
         EXPECT_EQ(msg(0, 0, 75), std::string(75, 'x'));
@@ -178,6 +182,12 @@ TEST_F(Help, TextRulesHighlightTabsAndTheDollarMark) {
         EXPECT_EQ(wk::attr_at(8 + 5, 1 + 7), char_color());
         // Control characters do not move the cursor: each shows as a mark.
         EXPECT_EQ(trimmed(msg(6)), "??ctl");
+        // A tab that fills the line to its end with more to come: the mark.
+        EXPECT_EQ(msg(7, 68, 8), "       $");
+        // A highlight pair past the mark still ends the highlight.
+        EXPECT_EQ(msg(8, 75, 1), "$");
+        EXPECT_EQ(wk::attr_at(8 + 8, 1 + 0), high_color());
+        EXPECT_EQ(wk::attr_at(8 + 9, 1 + 0), char_color());
     });
     keys().text("E");
     view("Other");
@@ -413,9 +423,63 @@ TEST_F(Help, KeysOfBlankSoftKeysBeep) {
     view("Other");
     EXPECT_EQ(beep_count(), beeps + 5);
     EXPECT_FALSE(saw("(NULL) TOPIC"));
+
+    // Without an introduction topic in the list there is no HELP INTRO key.
+    reset_help();
+    file("system.idx", "\"Other\" OTHER\n");
+    ASSERT_EQ(load_topic_index("system"), 0);
+    at_next_key([] {
+        EXPECT_EQ(key_label(2), "");
+        EXPECT_EQ(key_code(2), 0);
+    });
+    keys().text("I");
+    keys().text("E");
+    view("Other");
+    EXPECT_EQ(beep_count(), beeps + 6);
 }
 
 // ---- Help at a question ----
+
+TEST_F(Help, BreakInsideHelpLeavesItAsExitDoes) {
+    file("INTRO.hlp", "#n \"Other\"\nintro text\n");
+    file("OTHER.hlp", "other text\n");
+    open(kIndex);
+    ASSERT_EQ(set_help_topic(kIntroTopic), 0);
+    keys().text("N");
+    keys().then([] {
+        EXPECT_EQ(previous_topic(), kIntroTopic);
+        plat::break_raise(SIGINT);  // Ctrl-C while the operator reads
+    });
+    keys().text("E");
+    EXPECT_THROW(help_loop(), plat::Break);
+    plat::break_clear();
+    // The topic help was opened on, no previous topic, the default keys: the
+    // next F1 starts afresh.
+    EXPECT_EQ(current_topic(), kIntroTopic);
+    EXPECT_EQ(previous_topic(), "");
+    EXPECT_EQ(key_code(1), 2);
+    EXPECT_EQ(key_code(2), 1);
+}
+
+TEST_F(Help, HelpIsNotOpenedAgainFromInsideHelp) {
+    // A picture as the first page waits for its key under the soft keys of
+    // the screen help was opened from, F1 (HELP) among them.
+    file("OTHER.hlp", "#g \"PIC.PCX\"\nafter the picture\n");
+    std::string pcx(128, '\0');
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 1, pcx[65] = 1, pcx[66] = 1;
+    pcx += "\x80";
+    file("PIC.PCX", pcx);
+    open(kIndex);
+    keys().add(K::F1);  // swallowed: help is open already
+    keys().text(" ");   // the picture's key
+    at_next_key([] {
+        EXPECT_EQ(plat::pic::memory_record().shown, 1);
+        EXPECT_EQ(trimmed(msg(0)), "after the picture");
+    });
+    keys().text("E");
+    view("Other");
+    EXPECT_EQ(plat::pic::memory_record().shown, 1);
+}
 
 TEST_F(Help, HelpAtAQuestionPutsTheQuestionBackExactly) {
     file("OTHER.hlp", "other text\n");

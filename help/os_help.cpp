@@ -138,8 +138,28 @@ int16_t set_help_topic(std::string_view name) {
 
 void help_enable() { set_softkey(1, "  HELP  ", "", uint8_t{2}); }
 
+namespace {
+// The viewer is open (F1 inside it opens no second one).
+bool g_viewing = false;
+}  // namespace
+
 void help_loop() {
     const Topic* remembered = g_current;
+    // Leaving help, by EXIT or by a break that unwinds through it: the file
+    // closed, the topic help was opened on current again, no previous topic,
+    // the default soft keys.
+    struct Leave {
+        const Topic* remembered;
+        ~Leave() {
+            free_open_file();
+            set_color(ConWin::Message, char_color());
+            g_current = remembered;
+            g_previous = nullptr;
+            default_softkeys();
+            g_viewing = false;
+        }
+    } leave{remembered};
+    g_viewing = true;
     clear_prompt();
     // A topic reached by falling back that fails too is not swapped back.
     bool fell_back = false;
@@ -171,14 +191,10 @@ void help_loop() {
         popup_message("HELP ERROR-> TOP HELP FILE DOES NOT EXIST", "EXITING HELP SYSTEM");
         break;
     }
-    free_open_file();
-    set_color(ConWin::Message, char_color());
-    g_current = remembered;
-    g_previous = nullptr;
-    default_softkeys();
 }
 
 void help_at_question() {
+    if (g_viewing) return;
     const auto kept = console_save();
     struct Restore {
         const ConsoleKeep& k;

@@ -34,11 +34,25 @@ bool more_to_show(const std::string& line, size_t i) {
     return false;
 }
 
+// The highlight pairs from `i` to the end of the line, which is not shown
+// further: the highlight of the lines below follows the text, not the screen.
+void pass_over(const std::string& line, size_t i, bool& high) {
+    for (; i < line.size(); ++i)
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'H') high = !high, ++i;
+}
+
 void write_line(wk::Window* w, int row, const std::string& line, bool& high) {
+    set_color(w, high ? high_color() : char_color());
     int col = 0;
     auto put = [&](uint8_t ch) {
         wk::move(w, row, col);
         wk::add_ch(w, ch);
+    };
+    // Column 75 shows the mark; the rest of the line is passed over.
+    auto cut = [&](size_t rest) {
+        col = kLastColumn;
+        put('$');
+        pass_over(line, rest, high);
     };
     for (size_t i = 0; i < line.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
@@ -50,24 +64,23 @@ void write_line(wk::Window* w, int row, const std::string& line, bool& high) {
         }
         if (c == '\t') {
             const int to = col + kTab;
-            if (to > kLastColumn + 1) {
-                if (more_to_show(line, i + 1)) {
-                    col = kLastColumn;
-                    put('$');
-                }
+            // A tab whose blanks would cover column 75 leaves no room for what follows.
+            if (to > kLastColumn && more_to_show(line, i + 1)) {
+                while (col < kLastColumn) put(' '), ++col;
+                cut(i + 1);
                 return;
             }
-            while (col < to) put(' '), ++col;
-            if (col > kLastColumn) return;
+            while (col < to && col <= kLastColumn) put(' '), ++col;
+            if (col > kLastColumn) return pass_over(line, i + 1, high);
             continue;
         }
         if (col == kLastColumn && more_to_show(line, i + 1)) {
-            put('$');
+            cut(i);
             return;
         }
         // A control character would move the cursor: a mark shows it.
         put(c < 0x20 ? '?' : c);
-        if (++col > kLastColumn) return;
+        if (++col > kLastColumn) return pass_over(line, i + 1, high);
     }
 }
 

@@ -110,7 +110,7 @@ void show_help_title() {
 
 void set_viewer_keys() {
     set_softkey(1, "  EXIT", "  HELP", "E");
-    if (g_current != intro_topic()) set_softkey(2, "  HELP ", "  INTRO ", "I");
+    if (intro_topic() && g_current != intro_topic()) set_softkey(2, "  HELP ", "  INTRO ", "I");
     else clear_softkey(2);
     if (g_previous) set_softkey(3, "PREVIOUS", "  TOPIC", "P");
     else clear_softkey(3);

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "executive/util_sleep.h"
-#include "procedures/cvr_cal.h"
 #include "executive/eve_seq.h"
 #include "executive/os_err.h"
+#include "executive/util_sleep.h"
+#include "procedures/cvr_cal.h"
 #include "procedures/frame.h"
 #include "procedures/proc_util.h"
 #include "procedures/procedures.h"
@@ -298,6 +298,9 @@ int16_t cvr_calibration() {
     Run run;
     ProcFrame& f = run.f;
     if (frame_begin(f, "$Revision: 1.8 $", 4, 2, CMP_RANGE) != 0) return -1;
+    // The status is a constant too, and a cold start before this test has
+    // locked the constants again: the password goes first.
+    if (dut_cmd(cal_password_command()) != 0) return -1;
     if (calteststatus(g_test_name.c_str(), kCalStarted) != 0) return -1;
     std::string acqmode;
     if (cntl_string("ACQMODE", SCOPE_TEST, &acqmode) != 0) return -1;

@@ -15,6 +15,7 @@
 #include "procedures/procedures.h"
 #include "testlib/dut_helpers.h"
 #include "testlib/testmalloc.h"
+#include "testlib/testmalloc.h"
 
 namespace {
 

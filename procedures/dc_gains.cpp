@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "config/config.h"
-#include "executive/util_sleep.h"
-#include "instruments/classes.h"
 #include "executive/eve_seq.h"
 #include "executive/os_err.h"
+#include "executive/util_sleep.h"
+#include "instruments/classes.h"
 #include "procedures/frame.h"
 #include "procedures/proc_util.h"
 #include "procedures/procedures.h"

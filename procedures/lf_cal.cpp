@@ -168,6 +168,9 @@ int16_t lf_front_corner(int fc_start, int top_start, int len, double* error) {
 int16_t lf_cal() {
     ProcFrame f;
     if (frame_begin(f, "$Revision: 1.10 $", 3, 2, CMP_RANGE) != 0) return -1;
+    // The status is a constant too, and a cold start before this test has
+    // locked the constants again: the password goes first.
+    if (dut_cmd(cal_password_command()) != 0) return -1;
     if (calteststatus(g_test_name.c_str(), kCalStarted) != 0) return -1;
     Windows w;
     if (read_windows(&w) != 0) return -1;

@@ -41,7 +41,9 @@ int16_t setdac(int dac, int value);
 
 // Makes sure the NV RAM is in the wanted state (1 unprotected, 0 protected),
 // telling the operator to move the switch until it is; the constant at
-// `address` is probed and restored. 0 or -1.
+// `address` is probed and restored. The password must have been sent since
+// the unit's last reset: a locked unit refuses the probe's writes and looks
+// protected. 0 or -1.
 int16_t nvram_protect(int wanted, int32_t address);
 // The state last found: 1 unprotected, 0 protected (also before any test).
 int nvram_state();

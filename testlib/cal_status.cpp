@@ -89,8 +89,11 @@ int16_t calteststatus(const char* test, int16_t code) {
         for (size_t k = 0; k < g.tests.size(); ++k) {
             if (g.tests[k] != test) continue;
             g.states[k] = code == kCalTestPassed ? PASSED : STARTED_OR_FAILED;
-            if (code == kCalStarted) return long_const_write(g.status_address, kCalStarted);
-            return 0;
+            if (code != kCalStarted) return 0;
+            // The constants may be locked again since cal_start (a cold start
+            // or a reset of the unit clears its password).
+            if (DutWrite(cal_password_command()) < 0) return -1;
+            return long_const_write(g.status_address, kCalStarted);
         }
     }
     post_error("TEST ERROR->(calteststatus) TEST NAME NOT FOUND IN TEST LIST");
@@ -98,6 +101,10 @@ int16_t calteststatus(const char* test, int16_t code) {
 }
 
 int16_t cal_end() {
+    // The sequence's tests have reset the unit since cal_start, and a reset
+    // locks its constants again: without the password every write below
+    // would be refused (and the NV RAM would look protected).
+    if (!g_groups.empty() && DutWrite(cal_password_command()) < 0) return -1;
     for (const CalGroup& g : g_groups) {
         int32_t result = 0;
         bool any_passed = false, all_passed = !g.states.empty();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/brk.h"
+#include "platform/wkit.h"
 #include "procedures/lf_cal.h"
 #include "procedures/procedures.h"
 #include "sim/vdx540/nv_map.h"
@@ -120,6 +122,13 @@ TEST_P(EachUnit, CalibrationMakesTheDcChecksPass) {
     EXPECT_TRUE(after.all_passed()) << failed_lines_;
     // The front corner within one level (0.2 % of 500) on every channel.
     for (double m : corners()) EXPECT_LE(std::fabs(m), 0.2);
+    // Both calibrations of the vertical group passed: the sequence's end
+    // marks it complete.
+    ASSERT_EQ(cal_end(), 0) << last_error();
+    EXPECT_EQ(dut().nvram().get(sim::NvType::Long, 4100), 548);
+    // The unit refused nothing the station sent.
+    const int refused = first_screen_with("Spurious SRQ");
+    EXPECT_LT(refused, 0) << screens()[static_cast<size_t>(std::max(refused, 0))];
 }
 
 std::vector<UnitCase> units() {
@@ -383,6 +392,73 @@ TEST_F(DcCalibration, AShiftSetUpThatNamesTheChannelTwiceIsRefused) {
     run("dcbal", dc_balances);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(dut().front(c).set.coupling, sim::ChannelSettings::Dc) << c;
     EXPECT_TRUE(saw("Undefined header - CH?:COUPLING"));
+}
+
+}  // namespace
+
+namespace {
+
+// With TMODE M the operator sets the instruments: the reference calibration
+// checks the applied voltage with the unit's own mean first, and warns.
+class ManualReference : public DcCalibration {
+protected:
+    void SetUp() override { env("TMODE", "M"); }
+};
+
+// What the message window shows while the station waits on the unit.
+std::vector<std::string> g_shown;
+void note_message() {
+    for (int r = 0; r < 11; ++r) {
+        std::string line = plat::wk::text_at(8 + r, 1, 78);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty() && (g_shown.empty() || g_shown.back() != line)) g_shown.push_back(line);
+    }
+}
+
+TEST_F(ManualReference, ChecksTheSupplyAndRunsTheSignalPathCompensationFirst) {
+    build("[unit]\npreset = \"detuned\"\nnvram = \"fresh\"\n");
+    g_shown.clear();
+    plat::set_break_poll(note_message);
+    const int16_t rc = run("cvr", cvr_calibration);
+    plat::set_break_poll(nullptr);
+    EXPECT_EQ(rc, 0) << run_error();
+    auto shown = [](const std::string& text) {
+        return std::any_of(g_shown.begin(), g_shown.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(shown("DUT is doing SIGNAL PATH COMPENSATION. Test will CONTINUE when done."));
+    EXPECT_TRUE(shown("PERFORMING VOLTAGE REFERENCE CALIBRATION"));
+    EXPECT_FALSE(saw("The applied voltage is out of band."));
+}
+
+// No voltage reaches the channel: the operator is told twice, the
+// calibration goes on with what is there, matches the reference to nothing
+// and fails its steps; the defaults stay.
+TEST_F(ManualReference, AVoltageOutOfBandIsPointedOutTwice) {
+    build("[unit]\npreset = \"detuned\"\nnvram = \"fresh\"\n[instruments.Rt1]\nstuck_open = [101]\n");
+    EXPECT_EQ(run("cvr", cvr_calibration), -1);
+    EXPECT_TRUE(saw("The applied voltage is out of band."));
+    EXPECT_TRUE(saw("The applied voltage is still out of band."));
+    EXPECT_EQ(run_error(), "TEST FAILED 5 STEPS , cvr");
+    EXPECT_FLOAT_EQ(static_cast<float>(stored_gain(3)), 1.0f);
+}
+
+// A step outside its limits shows its name and the control file's advice;
+// the measured gains are not stored.
+TEST_F(ManualReference, AFailedStepIsShownWithTheAdvice) {
+    build("[unit]\npreset = \"detuned\"\nnvram = \"fresh\"\n", "CAL",
+          {{"SPECTYPE = CAL ( UNITS \"V/V\" TOLERANCE 0.02, 0.02, 1.0 )",
+            "SPECTYPE = CAL ( UNITS \"V/V\" ABSOLUTE 1.5, 2.0 )"}});
+    EXPECT_EQ(run("cvr", cvr_calibration), -1);
+    EXPECT_EQ(run_error(), "TEST FAILED 1 STEPS , cvr");
+    EXPECT_EQ(failed("cvr"), V{"CVR gain X1 range"});
+    EXPECT_TRUE(saw("CAL FAILED -> CVR gain X1 range"));
+    EXPECT_TRUE(saw("The voltage reference did not converge."));
+    // Once, for the one step that failed.
+    EXPECT_EQ(std::count_if(screens().begin(), screens().end(),
+                            [](const std::string& sc) { return sc.find("CAL FAILED ->") != std::string::npos; }),
+              1);
+    for (int r = 1; r <= 3; ++r) EXPECT_FLOAT_EQ(static_cast<float>(stored_gain(r)), std::pow(10.0f, r - 3)) << r;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "sim/scripted_device.h"
 #include "sim/vdx540/dut_fixture.h"
 #include "sim/vdx540/vdx540.h"
+#include "testlib/cal_const.h"
+#include "testlib/cal_status.h"
 #include "testlib/errlog.h"
 #include "testlib/tmode.h"
 #include "tests/bus_fixture.h"
@@ -111,6 +113,36 @@ TEST_F(OnTheUnit, TheCalibrationTemperatureIsKeptForTheNextRun) {
     EXPECT_LT(stored, 60);
     place();
     EXPECT_EQ(constant("BYTECONSTANT:AT? 4400"), stored);
+}
+
+// The calibration groups' statuses are written at the end of the sequence,
+// after the cold start has locked the unit's constants again (its COLDSTART
+// clears the password, as *RST does): the writes still take.
+TEST_F(OnTheUnit, GroupStatusesAreWrittenAfterTheColdStartLockedTheConstants) {
+    // The operator moves the NV RAM switch as told.
+    keys().responder = [this](const std::string& screen, plat::ScriptedKeys& k) {
+        if (screen.find("to UNPROTECTED Mode") != std::string::npos) dut_->set_nvram_switch(false);
+        if (screen.find("to PROTECTED Mode") != std::string::npos) dut_->set_nvram_switch(true);
+        k.add(plat::keys::RETURN);
+    };
+    dut_->set_nvram_switch(true);
+    ASSERT_EQ(dut_init(), 0) << last_error();
+    ASSERT_EQ(cal_start(), 0) << last_error();
+    ASSERT_FALSE(dut_->nvram_protected());
+    ASSERT_EQ(run("warm", cold_start), 0) << last_error();
+    for (const auto& [name, address] : cal_groups()) {
+        ASSERT_EQ(name, "VERT");
+        ASSERT_EQ(address, 4100);
+    }
+    ASSERT_EQ(calteststatus("cvr", kCalStarted), 0) << last_error();
+    ASSERT_EQ(calteststatus("cvr", kCalTestPassed), 0);
+    ASSERT_EQ(calteststatus("lfcal", kCalTestPassed), 0);
+    ASSERT_EQ(dut_init(), 0);  // *RST before the next test
+    ASSERT_EQ(cal_end(), 0) << last_error();
+    EXPECT_TRUE(dut_->nvram_protected());
+    EXPECT_FALSE(saw("Spurious SRQ"));
+    place();
+    EXPECT_EQ(constant("LONGCONSTANT:AT? 4100"), 548);
 }
 
 }  // namespace
