@@ -129,12 +129,7 @@ private:
 
     void apply() {
         if (!on_) return out_.off();
-        if (mode_ != "CONT") {
-            FunctionSetting rest = set_;
-            rest.wave = Wave::Dc;
-            rest.offset = set_.offset - (set_.inverted ? -1 : 1) * set_.vpp / 2;
-            return out_.set(rest);
-        }
+        if (mode_ != "CONT") return out_.set(at_rest(set_));
         out_.set(set_);
     }
 

@@ -11,6 +11,13 @@ constexpr double kSourceOhms = 50;
 constexpr double kFullScale = 10;  // V p-p, for the offset's error
 }  // namespace
 
+FunctionSetting at_rest(const FunctionSetting& s) {
+    FunctionSetting rest = s;
+    rest.wave = Wave::Dc;
+    rest.offset = s.offset - (s.inverted ? -1 : 1) * s.vpp / 2;
+    return rest;
+}
+
 FunctionOutput::FunctionOutput(Twin& owner, std::string_view port, const FunctionSpec& spec)
     : owner_(owner), term_(owner.terminal(port)), spec_(spec) {
     flat_ = drawn_level_model(owner, spec.flatness_db);

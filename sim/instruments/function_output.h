@@ -37,6 +37,10 @@ struct FunctionSetting {
     bool inverted = false;
 };
 
+// The output of a generator waiting for its trigger (triggered, gated and
+// burst modes): the wave's base line.
+FunctionSetting at_rest(const FunctionSetting& s);
+
 class FunctionOutput {
 public:
     FunctionOutput(Twin& owner, std::string_view port, const FunctionSpec& spec);

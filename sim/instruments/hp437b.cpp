@@ -86,11 +86,8 @@ private:
 
     void reading() {
         const double cf = table_ == 1 ? PowerSensor::label_factor(hz_) : table_ == 2 ? table2(hz_) : 100;
-        const double w = std::max(sensor_.read(cf > 0 ? cf : 100), 1e-12);
-        char b[32];
-        std::snprintf(b, sizeof b, "%+.4E", dbm_ ? 10 * std::log10(w / 1e-3) : w);
         clear_output();
-        reply(std::string(b) + "\r\n");
+        reply(sensor_.reply_text(cf > 0 ? cf : 100, dbm_, true));
     }
 
     PowerSensor sensor_;

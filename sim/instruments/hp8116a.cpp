@@ -141,12 +141,7 @@ private:
         if (!enabled_) return out_.off();
         // Triggered, gated and burst modes rest at the base line.
         const bool waits = mode_ == 2 || mode_ == 3 || mode_ == 7 || mode_ == 8;
-        if (waits) {
-            FunctionSetting rest = set_;
-            rest.wave = Wave::Dc;
-            rest.offset = set_.offset - (set_.inverted ? -1 : 1) * set_.vpp / 2;
-            return out_.set(rest);
-        }
+        if (waits) return out_.set(at_rest(set_));
         out_.set(set_);
     }
 

@@ -60,11 +60,8 @@ public:
 private:
     void refuse() { set_status(kErrorBit); }
     void reading() {
-        const double w = std::max(sensor_.read(cf_), 1e-12);
-        char b[32];
-        std::snprintf(b, sizeof b, "%.4E", dbm_ ? 10 * std::log10(w / 1e-3) : w);
         clear_output();
-        reply(std::string(b) + "\r\n");
+        reply(sensor_.reply_text(cf_, dbm_));
     }
 
     PowerSensor sensor_;

@@ -67,11 +67,8 @@ private:
     void reading() {
         // The head's own data correct the reading exactly as the sensor is.
         const double eff = sensor_.efficiency(hz_);
-        const double w = std::max(sensor_.read(eff > 0 ? eff * 100 : 100), 1e-12);
-        char b[32];
-        std::snprintf(b, sizeof b, "%.4E", dbm_ ? 10 * std::log10(w / 1e-3) : w);
         clear_output();
-        reply(std::string(b) + "\r\n");
+        reply(sensor_.reply_text(eff > 0 ? eff * 100 : 100, dbm_));
     }
 
     PowerSensor sensor_;

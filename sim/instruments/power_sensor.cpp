@@ -1,6 +1,8 @@
 #include "sim/instruments/power_sensor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "sim/instruments/signal_measure.h"
 
@@ -59,6 +61,13 @@ double PowerSensor::read(double applied_factor_percent) {
     w = w * (1 + gain_err_) + zero_w_;
     w += owner_.random_gauss(kNoiseW + kNoiseRel * std::fabs(w));
     return applied_factor_percent > 0 ? w / (applied_factor_percent / 100) : w;
+}
+
+std::string PowerSensor::reply_text(double applied_factor_percent, bool dbm, bool with_sign) {
+    const double w = std::max(read(applied_factor_percent), 1e-12);
+    char b[32];
+    std::snprintf(b, sizeof b, with_sign ? "%+.4E\r\n" : "%.4E\r\n", dbm ? 10 * std::log10(w / 1e-3) : w);
+    return b;
 }
 
 void PowerSensor::zero() { zero_w_ = owner_.random_within(kNoiseW); }

@@ -10,6 +10,7 @@
 //   s.zero();  s.calibrate();
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "sim/instruments/twin.h"
@@ -30,6 +31,9 @@ public:
     static double label_factor(double f);
     // Its true efficiency at f (the label within +-0.3 %).
     double efficiency(double f) const;
+    // A reading as the number meters answer it ("-1.2345E+00" and CR LF):
+    // dBm or watts, after the factor the meter applies (per cent).
+    std::string reply_text(double applied_factor_percent, bool dbm, bool with_sign = false);
 
 private:
     Twin& owner_;
