@@ -1,5 +1,7 @@
 #include "sim/bus.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "platform/clock.h"
@@ -169,7 +171,7 @@ bool Bus::send(uint8_t b, bool eoi) {
     bool any = false;
     for (Device* d : listeners_) any = any || !d->faults.off_bus;
     if (trace_ && trace_->on()) {
-        std::string s = "DAT " + trace_byte(b);
+        std::string s = "DAT " + trace_sent(b, eoi);
         if (eoi) s += " EOI";
         if (!any) s += "  ERR: no listener";
         trace_->line(number_, s);
@@ -181,6 +183,33 @@ bool Bus::send(uint8_t b, bool eoi) {
         if (!d->faults.off_bus) d->accept(b, eoi);
     }
     return true;
+}
+
+std::string Bus::trace_sent(uint8_t b, bool eoi) {
+    static constexpr std::string_view kWord = "PASSWORD";
+    const bool ends_word = b == ';' || b == '\n' || b == '\r';
+    std::string shown;
+    if (hiding_ && !(b == ' ' && sent_tail_.empty()) && !ends_word) {
+        shown = "** hidden";
+        sent_tail_ = "x";  // past the blanks: blanks inside the word are hidden too
+    } else {
+        shown = trace_byte(b);
+        if (hiding_ && ends_word) hiding_ = false;
+        if (!hiding_) {
+            sent_tail_.push_back(static_cast<char>(std::toupper(b)));
+            if (sent_tail_.size() > kWord.size() + 1) sent_tail_.erase(0, 1);
+            if (sent_tail_.size() == kWord.size() + 1 && sent_tail_.back() == ' ' &&
+                std::string_view(sent_tail_).substr(0, kWord.size()) == kWord) {
+                hiding_ = true;
+                sent_tail_.clear();
+            }
+        }
+    }
+    if (eoi) {
+        sent_tail_.clear();
+        hiding_ = false;
+    }
+    return shown;
 }
 
 bool Bus::peek(uint8_t& b, bool& eoi) {

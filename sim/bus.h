@@ -87,6 +87,10 @@ private:
     void refresh_listeners();
     void unaddress_all();
     void trace_cmd(uint8_t b, bool ok);
+    // The trace text of a data byte the controller sends; the word after
+    // PASSWORD is shown as hidden bytes, so a trace file never holds the
+    // DUT's calibration password.
+    std::string trace_sent(uint8_t b, bool eoi);
 
     int number_;
     std::vector<Device*> devices_;
@@ -95,6 +99,8 @@ private:
     Device* talker_ = nullptr;
     BusController* controller_ = nullptr;
     Trace* trace_ = nullptr;
+    std::string sent_tail_;        // the last letters sent in this message, upper case
+    bool hiding_ = false;          // inside the password's argument
     int controller_address_ = 30;
     bool atn_ = false;
     bool ifc_ = false;

@@ -95,6 +95,34 @@ TEST(DmaMemory, MapsPlacedAndFreshBuffers) {
     EXPECT_EQ(m.at(0x1FFF0), nullptr);
 }
 
+// The analyser shows every byte but the calibration password's: a trace
+// file is no place for it.
+TEST(Bus, TraceHidesThePasswordArgument) {
+    sim::Bus bus(1);
+    sim::Trace trace;
+    std::string seen;
+    trace.set_sink([&](std::string_view l) { seen.append(l).push_back('\n'); });
+    bus.set_trace(&trace);
+    sim::ScriptedDevice dut(1);
+    bus.attach(dut);
+    for (uint8_t c : {0x5E, 0x3F, 0x21}) ASSERT_TRUE(bus.command(c));
+    bus.set_atn(false);
+    auto send = [&](std::string_view text) {
+        for (size_t i = 0; i < text.size(); ++i) ASSERT_TRUE(bus.send(text[i], i + 1 == text.size()));
+    };
+    send(":password  Juniper;*OPC\n");
+    send("PASSWORD SECRET\n");
+    send("FLOATCONST 4201, 1.0\n");
+    EXPECT_EQ(seen.find("'J'"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("'u'"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("'E'"), std::string::npos) << seen;  // of SECRET
+    EXPECT_NE(seen.find("'O'"), std::string::npos);  // PASSWORD itself and *OPC are shown
+    EXPECT_NE(seen.find("'*'"), std::string::npos);
+    EXPECT_NE(seen.find("'F'"), std::string::npos);   // the next message is shown whole
+    EXPECT_NE(seen.find("** hidden"), std::string::npos);
+    EXPECT_EQ(dut.messages().size(), 3u);              // the device still gets every byte
+}
+
 TEST(Bus, AddressingIfcAndDeviceClear) {
     sim::Bus bus(0);
     sim::ScriptedDevice plain(4), ext(4, 1);
