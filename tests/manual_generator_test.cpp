@@ -128,6 +128,26 @@ TEST_F(ManualGenerator, GuidesTheReferenceLevelOfTheSg254) {
     EXPECT_NEAR(s.out_vpp / 0.3, 1.0, 0.12);
 }
 
+// A check of a frequency set before: the dial has drifted 5 % off; the
+// routine shows the bounds and the reading (no call to adjust), the
+// operator trims it back, and three good readings in a row end it.
+TEST_F(ManualGenerator, ACheckShowsTheBoundsUntilTheOperatorTrimsTheDialBack) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(1, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "0.6 V p-p"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "105 MHz"));
+    manual_gen_state().measured_channel = 1;
+    // An operator who does not trim it would keep the check going: the
+    // interrupt key then ends it and the test fails.
+    interrupt_after("SG253 FREQUENCY IS NOW", 100);
+    ASSERT_EQ(check_frequency(1, 100e6, 0.03, 1, 3), 0) << last_error();
+    EXPECT_TRUE(shown("SET SG253 FREQUENCY FOR <100.000> MHz MIN=97.000 MAX=103.000"));
+    EXPECT_FALSE(shown("ADJUST the SG253 GENERATOR FREQUENCY"));
+    EXPECT_NEAR(generator(3).out_hz / 100e6, 1.0, 0.03);
+}
+
 // A careless operator sets the dial several per cent off every time: the
 // routine keeps asking (there is no time-out) until the interrupt key.
 TEST_F(ManualGenerator, ACarelessOperatorNeverGetsThereAndTheInterruptKeyEndsIt) {
