@@ -34,7 +34,8 @@ std::string format(const char* fmt, ...) {
 
 const char* units_of(const StepRecord* step) { return step && step->units ? step->units : ""; }
 
-// The limits the step is judged against: the advisory ones when it has them.
+// The step's limits, which judge it, and the advertised ones a kind C line
+// records beside them.
 struct Limits {
     double low = 0.0;
     double high = 0.0;
@@ -59,8 +60,8 @@ Limits limits_of(const StepRecord* step) {
 // Whether the value passes. A value that is not a number passes only where
 // nothing is judged: a reading that went wrong must not come out as a pass.
 bool passes(int16_t cmp, double v, const Limits& l) {
-    const double low = l.advisory ? l.adv_low : l.low;
-    const double high = l.advisory ? l.adv_high : l.high;
+    const double low = l.low;
+    const double high = l.high;
     switch (cmp) {
     case CMP_RECORD: return true;
     case CMP_RANGE: return low <= v && v <= high;
