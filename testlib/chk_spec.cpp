@@ -34,6 +34,15 @@ std::string format(const char* fmt, ...) {
 
 const char* units_of(const StepRecord* step) { return step && step->units ? step->units : ""; }
 
+// A text that fills one field of the result line: a ";" in it would end the
+// field there and move every later field one place on.
+std::string field_text(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == ';') c = ':';
+    return s;
+}
+
 // The step's limits, which judge it, and the advertised ones a kind C line
 // records beside them.
 struct Limits {
@@ -79,8 +88,10 @@ std::string step_line(const StepResult& r, bool* kind_c) {
     const int ld = r.limit_digits;
     const char pf = r.pf;
     const int n = r.step ? r.step->step_number : 0;
-    const char* u = units_of(r.step);
-    const char* d = r.description.c_str();
+    const std::string unit = field_text(units_of(r.step));
+    const std::string description = field_text(r.description);
+    const char* u = unit.c_str();
+    const char* d = description.c_str();
     const char* c = r.comment.c_str();
     const double v = r.value;
     if (kind_c) *kind_c = l.advisory;

@@ -103,6 +103,17 @@ TEST_F(Steps, AdvisoryLimitsAreRecordedInAKindCLineAndTheStepsOwnLimitsJudge) {
     EXPECT_EQ(judge(CMP_RECORD, 3.0), "C:P;7;3.000;V;;;;;gain;;;;note");
 }
 
+TEST_F(Steps, ASemicolonInAStepTextCannotShiftTheLoggedFields) {
+    r->description = "gain; 5 mV/div";
+    step.units = "m;V";
+    r->comment = "a; b";
+    EXPECT_EQ(judge(CMP_RANGE, 1.5), "P;7;1.500;m:V;1.00;;2.00;;gain: 5 mV/div;a; b");
+    adv.absolute[0] = 1.4;
+    adv.absolute[1] = 1.6;
+    step.adv = &adv;
+    EXPECT_EQ(judge(CMP_FLAG_BOTH, 1.0), "C:P;7;;;1.00;m:V;2.00;m:V;gain: 5 mV/div;;;;a; b");
+}
+
 TEST_F(Steps, AnUnknownComparisonKindIsAnErrorAndLogsNothing) {
     for (int16_t cmp : {-1, 8}) {
         r->cmp_def = cmp;
