@@ -15,6 +15,7 @@ struct LogState {
     int16_t header_written = 0;  // the sequence header of this run is in the file
     int16_t test_open = 0;       // a test header was logged and its footer not yet
     int16_t record_open = 0;     // the last record can still take a line before its ")"
+    int16_t header_last = 0;     // that record is the test header (it takes the TTSBL line)
     std::string pending_start;   // start date-time until the sequence header is written
     std::string path;            // of the open file (also in RunInfo)
 
