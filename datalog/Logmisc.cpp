@@ -41,6 +41,7 @@ void log_reset() {
     st.pending_start.clear();
     st.path.clear();
     st.printed_seq_header = st.printed_test_header = st.page_lines = 0;
+    st.page_seq_header_only = false;
     st.print_seq_header.clear();
     st.print_test_header.clear();
     st.test_name.clear();

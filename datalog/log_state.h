@@ -23,6 +23,7 @@ struct LogState {
     int16_t printed_seq_header = 0;
     int16_t printed_test_header = 0;
     int16_t page_lines = 0;         // lines on the printer's current page
+    bool page_seq_header_only = false;  // the page holds the sequence header and nothing after it
     std::string print_seq_header;   // prepared by logsh
     std::string print_test_header;  // prepared by logth
     std::string test_name;
