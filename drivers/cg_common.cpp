@@ -126,15 +126,15 @@ int16_t error_set(const Words& w) {
     if (drv::number_arg(w, 1, "CG ERROR_SET", &e) != 0) return -1;
     if (std::fabs(e) > g_model->error_limit) return err_exceed_range(e, "ERROR_SET", "CG");
     char buf[32];
-    std::snprintf(buf, sizeof buf, "ERR %+.2f", e);
+    std::snprintf(buf, sizeof buf, "DEV %+.2f", e);
     return instr_write(buf);
 }
 
 int16_t error_read(const Words&) {
     char reply[256];
-    if (instr_query("ERR?", reply) != 0) return -1;
+    if (instr_query("DEV?", reply) != 0) return -1;
     double v = 0;
-    if (std::sscanf(reply, "ERR %lf", &v) != 1)
+    if (std::sscanf(reply, "DEV %lf", &v) != 1)
         return err_text("DRIVER ERROR-> UNEXPECTED RESPONSE FROM CG <%.40s>", reply);
     *g_result = v;
     return 0;

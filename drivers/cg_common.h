@@ -7,8 +7,8 @@
 // multiplier), "POL +|-", "CHOP ON|OFF" (DC chopped at the frequency),
 // "EDGE RISE|FALL", "FREQ %e", "TERM 50|1M" (the load the output is
 // specified into), "TRIG OFF|DIV1|DIV10|DIV100" (the trigger output),
-// "OUT ON|OFF", "ERR %+.2f" (the output moved by that many per cent, as
-// with the front panel's error control), "ERR?" (answers the per cent the
+// "OUT ON|OFF", "DEV %+.2f" (the output moved by that many per cent, as
+// with the front panel's error control), "DEV?" (answers the per cent the
 // output is moved by), "INIT". Status 97 or 98 after a string it refused;
 // the driver polls it before every command text.
 #pragma once

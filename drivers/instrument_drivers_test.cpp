@@ -316,7 +316,7 @@ TEST_F(Drivers, CalibrationGenerators) {
     EXPECT_EQ(sent(a, c1,
                    "RESET;MODE DC;UNIT MV;MAG 600;MULT 10;POL NEG;CHOP ON;FREQ 1E3;TERM 1M;TRIG 10;OUT ON;ERROR_SET -1.5"),
               (Msgs{"INIT", "MODE DCV", "MAG 6.000000e-01", "MULT 10", "POL -", "CHOP ON", "FREQ 1.000000e+03",
-                    "TERM 1M", "TRIG DIV10", "OUT ON", "ERR -1.50"}));
+                    "TERM 1M", "TRIG DIV10", "OUT ON", "DEV -1.50"}));
     // 6 V is more than the 5 V it gives into 50 ohms; 150 V more than its 100 V.
     refused(a, c1,
             {{"TERM 50", "DRIVER ERROR-> 6 MAG WOULD EXCEED CG RANGE"},
@@ -327,12 +327,12 @@ TEST_F(Drivers, CalibrationGenerators) {
              {"UNIT KV", "DRIVER ERROR-> ILLEGAL ARGUMENT GIVEN FOR CG UNIT COMMAND KV"}});
     EXPECT_EQ(sent(a, c1, "UNIT V;MAG 1.5"), (Msgs{"MAG 1.500000e+00"}));
     refused(a, c1, {{"MULT 100", "DRIVER ERROR-> 150 MAG WOULD EXCEED CG RANGE"}});
-    a.answer("ERR?", "ERR -1.50\n");
+    a.answer("DEV?", "DEV -1.50\n");
     ASSERT_EQ(Cg("ERROR_READ", 1, &value), 0) << last_error();
     EXPECT_EQ(value, -1.5);
     ASSERT_EQ(Cg("ACCURACY", 1, &value), 0);
     EXPECT_EQ(value, 0.025);
-    a.answer("ERR?", "what\n");
+    a.answer("DEV?", "what\n");
     EXPECT_EQ(Cg("ERROR_READ", 1, &value), -1);
     EXPECT_EQ(last_error(), "DRIVER ERROR-> UNEXPECTED RESPONSE FROM CG <what\n>");
 

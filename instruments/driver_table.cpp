@@ -51,9 +51,9 @@ constexpr DriverRow kRows[] = {
     {"Sg", "sg7230", "sg7230", sg7230, "sg7230", Use::Bus},
     {"Sg", "sg253", "sg253", sg253, nullptr, Use::Both},
     {"Sg", "sg254", "sg254", sg254, nullptr, Use::Both},
-    {"Sg", "wt6722a20", "wt6700a", wt6700a, "wt6722a", Use::Bus},
-    {"Sg", "wt6747a20", "wt6700a", wt6700a, "wt6747a", Use::Bus},
-    {"Sg", "wt6759b10", "wt6700a", wt6700a, "wt6759b", Use::Bus},
+    {"Sg", "wt6722a20", "wt6700a", wt6700a, "wt6722a20", Use::Bus},
+    {"Sg", "wt6747a20", "wt6700a", wt6700a, "wt6747a20", Use::Bus},
+    {"Sg", "wt6759b10", "wt6700a", wt6700a, "wt6759b10", Use::Bus},
 
     {"Cg", "cg7201", "cg7201", cg7201, "cg7201", Use::Bus},
     {"Cg", "cg7210", "cg7201", cg7201, "cg7210", Use::Bus},

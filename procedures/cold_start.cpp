@@ -36,11 +36,9 @@ int16_t cold_start() {
     double warmup = 0.0;
     if (cntl_number("WARMUP_TIME", SCOPE_TEST, &warmup) != 0) return -1;
     const int minutes = static_cast<int>(std::trunc(warmup));
-    TextList names = nullptr;
-    const int16_t n = CntlMText("SECTIONS", &names, SCOPE_TEST);
-    if (n < 0) return -1;
+    if (read_sections(f) != 0) return -1;
     if (DutWrite(cal_password_command(":")) < 0) return -1;
-    for (int16_t k = 0; k < n; ++k)
-        if (run_section(f, names[k], false, [&] { return cold_start_step(f, minutes); }) != 0) return -1;
+    for (const std::string& section : f.sections)
+        if (run_section(f, section, false, [&] { return cold_start_step(f, minutes); }) != 0) return -1;
     return frame_end(f);
 }

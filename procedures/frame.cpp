@@ -48,6 +48,10 @@ int16_t frame_begin_no_sections(ProcFrame& f, std::string_view revision, int16_t
 
 int16_t frame_begin(ProcFrame& f, std::string_view revision, int16_t vd, int16_t ld, int16_t cmp) {
     if (begin(f, revision, vd, ld, cmp) != 0) return -1;
+    return read_sections(f);
+}
+
+int16_t read_sections(ProcFrame& f) {
     TextList names = nullptr;
     const int16_t n = CntlMText("SECTIONS", &names, SCOPE_TEST);
     if (n < 0) return -1;

@@ -74,9 +74,12 @@ using StepJudged = std::function<void(const std::string& description, char verdi
 // The frame's start (above). 0 or -1.
 int16_t frame_begin(ProcFrame& f, std::string_view revision, int16_t value_digits, int16_t limit_digits,
                     int16_t cmp_def);
-// The frame's start without reading SECTIONS (procedures without steps).
+// The frame's start without reading SECTIONS (procedures without steps, or
+// with test-level control data to read before them).
 int16_t frame_begin_no_sections(ProcFrame& f, std::string_view revision, int16_t value_digits,
                                 int16_t limit_digits, int16_t cmp_def);
+// SECTIONS into f.sections (an empty name is no section). 0 or -1.
+int16_t read_sections(ProcFrame& f);
 // One plain or named section: every step once. 0 or -1.
 int16_t run_section(ProcFrame& f, std::string_view section, bool check_enabled, const StepMeasure& measure,
                     const StepJudged& judged = {});

@@ -40,6 +40,8 @@ const char kControl[] =
     "      STEP = -4 ( NAME \"not evaluated\" SPECTYPE = CAL ( UNITS \"%\" ABSOLUTE -1, 1 ) ) )\n"
     "    SECTION = OFF ( TEXT = CHANNELS ( \"0\" ) STEP = 1 ( NAME \"never\" SPECTYPE = CAL ( UNITS \"%\" ABSOLUTE 0, 1 ) ) ) )\n"
     "  TEST = empty ( TEXT = HELPTOPIC ( \"NONE\" ) TEXT = SECTIONS ( \"\" ) )\n"
+    "  TEST = nocold ( TEXT = HELPTOPIC ( \"NONE\" ) VARIABLE = WARMUP_TIME ( VALUE 0 )\n"
+    "    TEXT = SECTIONS ( \"\" ) )\n"
     ")\n";
 
 // The DUT side the procedures meet: long constants, byte constants, the
@@ -235,6 +237,10 @@ TEST_F(Procedures, ATestWithoutSectionsEndsCleanly) {
     g_test_name = "empty";
     EXPECT_EQ(empty(), 0) << last_error();
     EXPECT_TRUE(log.of("Logd").empty());
+    // A procedure that reads its sections itself takes them the same way.
+    EXPECT_EQ(run("nocold", cold_start), 0) << last_error();
+    EXPECT_TRUE(log.of("Logd").empty());
+    for (const std::string& c : dut.commands()) EXPECT_NE(c, "COLDSTART");
 }
 
 TEST_F(Procedures, AMissingTestBlockEndsTheProcedure) {

@@ -34,7 +34,17 @@ std::string format(const char* fmt, ...) {
 
 const char* units_of(const StepRecord* step) { return step && step->units ? step->units : ""; }
 
-// The limits the step is judged against: the advisory ones when it has them.
+// A text that fills one field of the result line: a ";" in it would end the
+// field there and move every later field one place on.
+std::string field_text(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == ';') c = ':';
+    return s;
+}
+
+// The step's limits, which judge it, and the advertised ones a kind C line
+// records beside them.
 struct Limits {
     double low = 0.0;
     double high = 0.0;
@@ -59,8 +69,8 @@ Limits limits_of(const StepRecord* step) {
 // Whether the value passes. A value that is not a number passes only where
 // nothing is judged: a reading that went wrong must not come out as a pass.
 bool passes(int16_t cmp, double v, const Limits& l) {
-    const double low = l.advisory ? l.adv_low : l.low;
-    const double high = l.advisory ? l.adv_high : l.high;
+    const double low = l.low;
+    const double high = l.high;
     switch (cmp) {
     case CMP_RECORD: return true;
     case CMP_RANGE: return low <= v && v <= high;
@@ -78,8 +88,10 @@ std::string step_line(const StepResult& r, bool* kind_c) {
     const int ld = r.limit_digits;
     const char pf = r.pf;
     const int n = r.step ? r.step->step_number : 0;
-    const char* u = units_of(r.step);
-    const char* d = r.description.c_str();
+    const std::string unit = field_text(units_of(r.step));
+    const std::string description = field_text(r.description);
+    const char* u = unit.c_str();
+    const char* d = description.c_str();
     const char* c = r.comment.c_str();
     const double v = r.value;
     if (kind_c) *kind_c = l.advisory;

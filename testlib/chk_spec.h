@@ -56,10 +56,10 @@ inline constexpr const char* kStatusFailing = "*** F A I L I N G ***";
 inline constexpr const char* kTableHeader =
     "P/F | Step Description             |  Lo Spc  | Measured |  Hi Spc  | Units";
 
-// Judges the step against its limits (advisory limits when it has them),
-// logs the result line (kind C with advisory limits, else D), shows it in
-// the pass/fail table when it failed (every step with TMODE D) and stops for
-// the operator with TMODE S or F. 0, or -1 for an unknown CMP_DEF (nothing
+// Judges the step against its limits, logs the result line (kind C, with
+// the advertised limits beside them, when the step has advisory limits,
+// else D), shows it in the pass/fail table when it failed (every step with
+// TMODE D) and stops for the operator with TMODE S or F. 0, or -1 for an unknown CMP_DEF (nothing
 // logged) or a logging failure (the verdict and the counts stand).
 int16_t checkspec(StepResult* result);
 // The result line checkspec logs for the step as it stands, and whether it

@@ -85,18 +85,33 @@ TEST_F(Steps, AReadingThatIsNotANumberNeverPasses) {
     EXPECT_EQ(r->pf, 'P');
 }
 
-TEST_F(Steps, AdvisoryLimitsJudgeTheStepAndMakeAKindCLine) {
+TEST_F(Steps, AdvisoryLimitsAreRecordedInAKindCLineAndTheStepsOwnLimitsJudge) {
     adv.absolute[0] = 1.4;
     adv.absolute[1] = 1.6;
     step.adv = &adv;
     r->comment = "note";
     EXPECT_EQ(judge(CMP_RANGE, 1.5), "C:P;7;1.500;V;1.00;;2.00;;gain;1.40;1.60;;note");
-    EXPECT_EQ(judge(CMP_RANGE, 1.8), "C:F;7;1.800;V;1.00;;2.00;;gain;1.40;1.60;;note");
-    EXPECT_EQ(judge(CMP_HIGH, 1.7), "C:F;7;1.700;V;;;2.00;;gain;;1.60;;note");
-    EXPECT_EQ(judge(CMP_LOW, 1.3), "C:F;7;1.300;V;1.00;;;;gain;1.40;;;note");
+    // Outside the advertised limits, inside the step's: the step passes.
+    EXPECT_EQ(judge(CMP_RANGE, 1.8), "C:P;7;1.800;V;1.00;;2.00;;gain;1.40;1.60;;note");
+    EXPECT_EQ(judge(CMP_RANGE, 2.1), "C:F;7;2.100;V;1.00;;2.00;;gain;1.40;1.60;;note");
+    EXPECT_EQ(judge(CMP_HIGH, 1.7), "C:P;7;1.700;V;;;2.00;;gain;;1.60;;note");
+    EXPECT_EQ(judge(CMP_HIGH, 2.5), "C:F;7;2.500;V;;;2.00;;gain;;1.60;;note");
+    EXPECT_EQ(judge(CMP_LOW, 1.3), "C:P;7;1.300;V;1.00;;;;gain;1.40;;;note");
+    EXPECT_EQ(judge(CMP_LOW, 0.9), "C:F;7;0.900;V;1.00;;;;gain;1.40;;;note");
     // The kinds that log no value keep the twelve fields of a kind C record.
     EXPECT_EQ(judge(CMP_FLAG, 1.0), "C:P;7;;;;;;;gain;;;;note");
     EXPECT_EQ(judge(CMP_RECORD, 3.0), "C:P;7;3.000;V;;;;;gain;;;;note");
+}
+
+TEST_F(Steps, ASemicolonInAStepTextCannotShiftTheLoggedFields) {
+    r->description = "gain; 5 mV/div";
+    step.units = "m;V";
+    r->comment = "a; b";
+    EXPECT_EQ(judge(CMP_RANGE, 1.5), "P;7;1.500;m:V;1.00;;2.00;;gain: 5 mV/div;a; b");
+    adv.absolute[0] = 1.4;
+    adv.absolute[1] = 1.6;
+    step.adv = &adv;
+    EXPECT_EQ(judge(CMP_FLAG_BOTH, 1.0), "C:P;7;;;1.00;m:V;2.00;m:V;gain: 5 mV/div;;;;a; b");
 }
 
 TEST_F(Steps, AnUnknownComparisonKindIsAnErrorAndLogsNothing) {

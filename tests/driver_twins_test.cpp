@@ -12,8 +12,8 @@
 
 namespace {
 
-// The classes whose instruments the simulated station models so far.
-const std::set<std::string> kModelled = {"Dm", "Ps", "Rt", "Sm", "Relay"};
+// The classes whose instruments the simulated station models.
+const std::set<std::string> kModelled = {"Dm", "Ps", "Rt", "Sm", "Relay", "Sg", "Fg", "Atten", "Pm", "Dc", "Cg", "Osc"};
 
 TEST(DriverTwins, EveryBuiltBusDriverHasItsTwin) {
     int checked = 0;

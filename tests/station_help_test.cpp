@@ -42,14 +42,59 @@ std::string trimmed(std::string s) {
 
 class StationHelp : public Scenario {
 protected:
-    void open() {
+    // The console and the system's topics, as at start-up.
+    void open_system() {
         g_moskfiles = "C:\\KOVMOSK\\FILES";
         g_moskfiles_set = true;
         open_console();
         key_hook(KEYHOOK_INSTALL);
         key_hook(KEYHOOK_ENABLE);
+    }
+    // The device type chosen: its topics too.
+    void open() {
+        open_system();
         g_run.dut_name = "VDX540";
         ASSERT_EQ(load_topic_index("VDX540"), 0) << last_error();
+    }
+    // Every topic of the list, down through its pages and pictures to EXIT:
+    // no pop-up or error box on the way, no page that starts with an empty
+    // line, no line wider than the screen. The help files read go to `files`.
+    void read_every_topic(std::set<std::string>& files) {
+        for (const std::string& topic : topic_names()) {
+            SCOPED_TRACE(topic);
+            files.insert(topic_file(topic));
+            int pages = 0;
+            std::vector<std::string> faults;
+            keys().responder = [&](const std::string& screen, plat::ScriptedKeys& k) {
+                if (plat::pic::memory_record().in_graphics) {
+                    k.text(" ");
+                    return;
+                }
+                // A pop-up box, or a box waiting at the prompt line.
+                if (wk::attr_at(10, 10) == warn_color() ||
+                    wk::text_at(19, 1, 78).find("PRESS RETURN KEY TO CONTINUE") != std::string::npos) {
+                    faults.push_back(screen);
+                    k.text("\n");
+                    return;
+                }
+                ++pages;
+                if (screen.find("END OF HELP FILE ENCOUNTERED") != std::string::npos) {
+                    k.text("E");
+                    return;
+                }
+                if (trimmed(wk::text_at(8, 1, 78)).empty())
+                    faults.push_back("a page that starts with an empty line:\n" + screen);
+                for (int r = 8; r <= 17; ++r)
+                    if (wk::text_at(r, 76, 1) == "$")
+                        faults.push_back("a line wider than the screen:\n" + screen);
+                k.text(key_code(7) == 'D' ? "D" : "E");
+            };
+            ASSERT_EQ(set_help_topic(topic), 0);
+            help_loop();
+            keys().responder = nullptr;
+            EXPECT_GE(pages, 1);
+            for (const std::string& f : faults) ADD_FAILURE() << f;
+        }
     }
 };
 
@@ -68,46 +113,15 @@ TEST_F(StationHelp, EveryScreenAndEveryTestHasItsTopic) {
 }
 
 TEST_F(StationHelp, EveryTopicReadsThroughWithoutAFault) {
-    open();
-    plat::pic::memory_reset();
     std::set<std::string> files;
-    for (const std::string& topic : topic_names()) {
-        SCOPED_TRACE(topic);
-        files.insert(topic_file(topic));
-        int pages = 0;
-        std::vector<std::string> faults;
-        // Down through the topic: a key for each picture, D while SCROLL DOWN
-        // stands, then EXIT; every text page is looked at on the way.
-        keys().responder = [&](const std::string& screen, plat::ScriptedKeys& k) {
-            if (plat::pic::memory_record().in_graphics) {
-                k.text(" ");
-                return;
-            }
-            // A pop-up box, or a box waiting at the prompt line.
-            if (wk::attr_at(10, 10) == warn_color() ||
-                wk::text_at(19, 1, 78).find("PRESS RETURN KEY TO CONTINUE") != std::string::npos) {
-                faults.push_back(screen);
-                k.text("\n");
-                return;
-            }
-            ++pages;
-            if (screen.find("END OF HELP FILE ENCOUNTERED") != std::string::npos) {
-                k.text("E");
-                return;
-            }
-            const std::string first = trimmed(wk::text_at(8, 1, 78));
-            if (first.empty()) faults.push_back("a page that starts with an empty line:\n" + screen);
-            for (int r = 8; r <= 17; ++r)
-                if (wk::text_at(r, 76, 1) == "$")
-                    faults.push_back("a line wider than the screen:\n" + screen);
-            k.text(key_code(7) == 'D' ? "D" : "E");
-        };
-        ASSERT_EQ(set_help_topic(topic), 0);
-        help_loop();
-        keys().responder = nullptr;
-        EXPECT_GE(pages, 1);
-        for (const std::string& f : faults) ADD_FAILURE() << f;
-    }
+    // Before a device type is chosen (at the name question, the clock check
+    // or the device menu) the system's topics stand on their own.
+    open_system();
+    plat::pic::memory_reset();
+    read_every_topic(files);
+    g_run.dut_name = "VDX540";
+    ASSERT_EQ(load_topic_index("VDX540"), 0) << last_error();
+    read_every_topic(files);
     // The connection pictures were shown (a picture that cannot be is a box above).
     EXPECT_GE(plat::pic::memory_record().shown, 5);
     // Every help file of the station is some topic's.

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t kErrorBit = 0x20;
 constexpr double kMaxHz = 1050e6;
-constexpr double kMaxDbm = 19;  // the overrange's top: 2 V rms
+constexpr double kMaxVrms = 2.0;  // the overrange's top, +19 dBm
 constexpr SineSpec kSpec{2.0, -65};
 
 double dbm_of(double vrms) { return 10 * std::log10(vrms * vrms / 50 / 1e-3); }
@@ -60,8 +60,8 @@ public:
                     if (!k || !(*c.value > 0)) return refuse();
                     dbm = dbm_of(*c.value * *k);
                 }
-                if (!(dbm >= range_.min_dbm - 1e-9 && dbm <= kMaxDbm + 1e-9)) return refuse();
                 vrms = vrms_of(dbm);
+                if (!(dbm >= range_.min_dbm - 1e-9 && vrms <= kMaxVrms * (1 + 1e-9))) return refuse();
             } else if (c.name == "RO") {
                 if (*c.value != 0 && *c.value != 1) return refuse();
                 on = *c.value == 1;

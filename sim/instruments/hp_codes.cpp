@@ -42,12 +42,14 @@ bool split_program_codes(std::string_view text, const std::vector<std::string>& 
             i += static_cast<size_t>(end - begin);
             // The unit: letters up to the next code name, a separator or the end.
             while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
+                // A code name followed by its number, a separator or the end
+                // starts the next code.
                 bool next_code = false;
                 for (const std::string& n : names)
-                    if (s.compare(i, n.size(), n) == 0 && i + n.size() <= s.size() &&
+                    if (s.compare(i, n.size(), n) == 0 &&
                         (i + n.size() == s.size() || number_start(s[i + n.size()]) || s[i + n.size()] == ',')) {
-                        next_code = !code.unit.empty() || n.size() > 1;
-                        if (next_code) break;
+                        next_code = true;
+                        break;
                     }
                 if (next_code) break;
                 code.unit += s[i++];

@@ -60,7 +60,7 @@ public:
             const double v = shown_quantity(raw);
             if (!(v > 0)) return false;
             vpp_ = std::clamp(on_dial(v, kAmplResolution), model_.min_vpp, model_.max_vpp);
-        } else if (control == "AMPLITUDE MULTIPLIER") {
+        } else if (control == "AMPLITUDE MULTIPLIER" && !model_.reference_button) {
             if (setting != "X1" && setting != "X.1" && setting != "X.01") return false;
             multiplier_ = setting == "X1" ? 1 : setting == "X.1" ? 0.1 : 0.01;
         } else if (control == "RANGE") {

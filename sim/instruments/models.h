@@ -30,6 +30,33 @@ bool set_manual_control(Twin& t, const std::string& control, const std::string& 
 std::unique_ptr<Twin> make_fl6060a(const TwinSetup& s);
 std::unique_ptr<Twin> make_fl6060b(const TwinSetup& s);
 std::unique_ptr<Twin> make_fl6061a(const TwinSetup& s);
+std::unique_ptr<Twin> make_hp8642a(const TwinSetup& s);
+std::unique_ptr<Twin> make_hp8656a(const TwinSetup& s);
+std::unique_ptr<Twin> make_wt6722a(const TwinSetup& s);
+std::unique_ptr<Twin> make_wt6747a(const TwinSetup& s);
+std::unique_ptr<Twin> make_wt6759b(const TwinSetup& s);
+std::unique_ptr<Twin> make_sg7230(const TwinSetup& s);
+// Function generators
+std::unique_ptr<Twin> make_hp3325a(const TwinSetup& s);
+std::unique_ptr<Twin> make_hp8116a(const TwinSetup& s);
+std::unique_ptr<Twin> make_fg7210(const TwinSetup& s);
+// Attenuators
+std::unique_ptr<Twin> make_at7210(const TwinSetup& s);
+std::unique_ptr<Twin> make_tm4471(const TwinSetup& s);
+// Power meters
+std::unique_ptr<Twin> make_hp437b(const TwinSetup& s);
+std::unique_ptr<Twin> make_ma6960(const TwinSetup& s);
+std::unique_ptr<Twin> make_hu47770h(const TwinSetup& s);
+std::unique_ptr<Twin> make_hp436a(const TwinSetup& s);
+// Counters
+std::unique_ptr<Twin> make_dc7210(const TwinSetup& s);
+std::unique_ptr<Twin> make_dc3780(const TwinSetup& s);
+// Calibration generators
+std::unique_ptr<Twin> make_cg7201(const TwinSetup& s);
+std::unique_ptr<Twin> make_cg7210(const TwinSetup& s);
+std::unique_ptr<Twin> make_cg7211(const TwinSetup& s);
+// The 3780 oscilloscope
+std::unique_ptr<Twin> make_osc3780(const TwinSetup& s);
 // The manual leveled sine generators (not on the bus, set through their
 // controls: manual_sine.h).
 std::unique_ptr<Twin> make_sg253(const TwinSetup& s);

@@ -22,6 +22,14 @@ constexpr TwinEntry kTwins[] = {
     {"dp4400", make_dp4400},   {"si7220", make_si7220},   {"rx3100", make_rx3100},
     {"msx6150", make_msx6150}, {"mi7210", make_mi7210},
     {"fl6060a", make_fl6060a}, {"fl6060b", make_fl6060b}, {"fl6061a", make_fl6061a},
+    {"hp8642a", make_hp8642a}, {"hp8656a", make_hp8656a}, {"sg7230", make_sg7230},
+    {"wt6722a20", make_wt6722a}, {"wt6747a20", make_wt6747a}, {"wt6759b10", make_wt6759b},
+    {"hp3325a", make_hp3325a}, {"hp8116a", make_hp8116a}, {"fg7210", make_fg7210},
+    {"at7210", make_at7210},   {"tm4471", make_tm4471},
+    {"hp437b", make_hp437b},   {"ma6960", make_ma6960},   {"hu47770h", make_hu47770h}, {"hp436a", make_hp436a},
+    {"dc7210", make_dc7210},   {"dc3780", make_dc3780},
+    {"cg7201", make_cg7201},   {"cg7210", make_cg7210},   {"cg7211", make_cg7211},
+    {"osc3780", make_osc3780},
 };
 
 const TwinEntry* find_entry(std::string_view driver) {
