@@ -5,6 +5,8 @@
 #include <string>
 
 #include "config/r_config.h"
+#include "console/keyasm.h"
+#include "platform/brk.h"
 #include "executive/os_err.h"
 #include "instruments/instr_fixture.h"
 #include "instruments/os_route.h"
@@ -192,6 +194,26 @@ TEST_F(Router, UntilARequestCompletesTheStatesAreUndetermined) {
     ASSERT_EQ(route("CLOSE PS_OUT:CH1"), 0);
     EXPECT_EQ(shown("USING cable W10"), 2);
     EXPECT_EQ(router_state(), 2);
+}
+
+TEST_F(Router, AnInstructionTheOperatorInterruptedIsGivenAgain) {
+    key_hook(KEYHOOK_INSTALL);
+    key_hook(KEYHOOK_ENABLE);
+    ASSERT_EQ(route("CLOSE PS_OUT:CH1"), 0) << last_error();
+    // The interrupt key at the instruction to plug cable 11: the operator
+    // never acknowledged it, so the cable is not counted as plugged.
+    keys().responder = [](const std::string& s, plat::ScriptedKeys& k) {
+        k.add(s.find("USING cable W11") != std::string::npos ? plat::keys::F2 : plat::keys::RETURN);
+    };
+    EXPECT_THROW(route("CLOSE PS_OUT:CH2"), plat::Break);
+    plat::break_clear();
+    key_hook(KEYHOOK_ENABLE);
+    EXPECT_NE(connection_state(11), CONN_MADE);
+    keys().responder = [](const std::string&, plat::ScriptedKeys& k) { k.add(plat::keys::RETURN); };
+    ASSERT_EQ(route("CLOSE PS_OUT:CH2"), 0) << last_error();
+    EXPECT_EQ(shown("USING cable W11"), 2);
+    EXPECT_EQ(connection_state(11), CONN_MADE);
+    key_hook(KEYHOOK_REMOVE);
 }
 
 TEST_F(Router, RelayScannerThatFailsStopsTheRequest) {
