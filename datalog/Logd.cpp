@@ -53,6 +53,7 @@ bool printer_ready() { return printer_status() == "ON-LINE"; }
 
 bool print(std::string_view text) {
     log_state().printed_anything = true;
+    log_state().page_seq_header_only = false;
     return plat::printer_write(text) && plat::printer_flush();
 }
 
@@ -84,13 +85,15 @@ void write_printsh() {
         return;
     }
     print(st.print_seq_header);
+    st.page_seq_header_only = true;
     st.printed_seq_header = 1;
     st.page_lines = static_cast<int16_t>(st.page_lines + 4);
 }
 
 void write_printth() {
     LogState& st = log_state();
-    if (st.printed_test_header && st.page_lines <= kPageLines - 1 && st.page_lines != 4) return;
+    // A page that holds the sequence header alone gets the test header again.
+    if (st.printed_test_header && st.page_lines <= kPageLines - 1 && !st.page_seq_header_only) return;
     page_before(4);
     if (!printer_ready()) {
         popup_message("LOG ERROR-> CAN'T WRITE TO THE PRINTER", nullptr);

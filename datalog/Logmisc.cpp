@@ -37,10 +37,11 @@ LogState& log_state() { return g_state; }
 void log_reset() {
     LogState& st = g_state;
     st.file.close();
-    st.header_written = st.test_open = st.record_open = 0;
+    st.header_written = st.test_open = st.record_open = st.header_last = 0;
     st.pending_start.clear();
     st.path.clear();
     st.printed_seq_header = st.printed_test_header = st.page_lines = 0;
+    st.page_seq_header_only = false;
     st.print_seq_header.clear();
     st.print_test_header.clear();
     st.test_name.clear();
@@ -175,7 +176,7 @@ int16_t close_log() {
     {
         CriticalSection cs;
         ok = st.file.close();
-        st.record_open = 0;
+        st.record_open = st.header_last = 0;
     }
     return ok ? 0 : write_failed();
 }
@@ -185,7 +186,7 @@ int16_t close_log() {
 int16_t log_data_close() {
     // Records are written closed; closing one only ends the chance of adding
     // a line to it.
-    if (LogMode != LOG_OFF) log_state().record_open = 0;
+    if (LogMode != LOG_OFF) log_state().record_open = log_state().header_last = 0;
     return 0;
 }
 

@@ -30,7 +30,7 @@ int16_t logth(std::string_view test_name) {
         add_field(text, kFieldIndent, "TTSDT", Get_dt());
         text += kRecordClose;
         if (write_record(text) != 0) return -1;
-        st.record_open = 1;
+        st.record_open = st.header_last = 1;
     }
     prepare_print_test_header(test_name);
     st.test_open = 1;
@@ -44,6 +44,11 @@ int16_t log_test_block(std::string_view label) {
         post_error("LOG ERROR-> EMPTY TEST BLOCK LABEL STRING");
         return -1;
     }
+    // The line belongs to the test header. A test run again after it failed
+    // (RE-RUN TEST) opens its block again inside the record of its first
+    // run, whose header already holds the label and lies behind other
+    // records: nothing is written then.
+    if (!log_state().header_last) return 0;
     std::string line;
     add_field(line, kFieldIndent, "TTSBL", label);
     return write_into_open_record(line);

@@ -219,6 +219,33 @@ TEST_F(DataLog, RepeatedCallsDoNothing) {
     EXPECT_TRUE(log.runs[0].complete);
 }
 
+// RE-RUN TEST after a failure runs the test again inside its open record:
+// the procedure opens its test block again, and its label has no header to
+// go into any more. Neither the last step nor the space between records
+// takes it.
+TEST_F(DataLog, ATestRunAgainInItsOpenRecordKeepsTheRecordsWhole) {
+    ASSERT_EQ(logsh(), 0);
+    ASSERT_EQ(logth("lfcal"), 0);
+    ASSERT_EQ(log_test_block("lfcal"), 0);
+    ASSERT_EQ(data_header("$Revision: 1.4 $"), 0);
+    ASSERT_EQ(log_section("CH1"), 0);
+    ASSERT_EQ(Logd("F;1;1.0;V;0.9;;0.95;;LF;"), 0);
+    ASSERT_EQ(logth("lfcal"), 0);
+    ASSERT_EQ(log_test_block("lfcal"), 0);
+    ASSERT_EQ(log_section("CH1"), 0);
+    ASSERT_EQ(log_test_block("lfcal"), 0);
+    ASSERT_EQ(logtf(END_FAIL), 0);
+    ASSERT_EQ(logsf(END_FAIL), 0);
+    const std::string text = dlf();
+    EXPECT_EQ(text.find("TTSBL"), text.rfind("TTSBL")) << text;
+    EXPECT_NE(text.find("      TTSDT \"01/03/125 101500\"\n      TTSBL \"lfcal\"\n   )\n"), std::string::npos) << text;
+    const dlf::LogFile log = read_back();
+    ASSERT_EQ(log.runs.size(), 1u);
+    ASSERT_EQ(log.runs[0].tests.size(), 1u);
+    EXPECT_EQ(log.runs[0].tests[0].items.size(), 3u);  // SEDAT, SPDAT, SEDAT
+    EXPECT_TRUE(log.runs[0].complete) << log.runs[0].problem;
+}
+
 // Logging switched off in the settings during a run: the file is closed as
 // it stands, and the unit's next sequence with logging on is logged again.
 TEST_F(DataLog, LoggingSwitchedOffDuringARunLogsTheNextRun) {

@@ -15,6 +15,7 @@ struct LogState {
     int16_t header_written = 0;  // the sequence header of this run is in the file
     int16_t test_open = 0;       // a test header was logged and its footer not yet
     int16_t record_open = 0;     // the last record can still take a line before its ")"
+    int16_t header_last = 0;     // that record is the test header (it takes the TTSBL line)
     std::string pending_start;   // start date-time until the sequence header is written
     std::string path;            // of the open file (also in RunInfo)
 
@@ -22,6 +23,7 @@ struct LogState {
     int16_t printed_seq_header = 0;
     int16_t printed_test_header = 0;
     int16_t page_lines = 0;         // lines on the printer's current page
+    bool page_seq_header_only = false;  // the page holds the sequence header and nothing after it
     std::string print_seq_header;   // prepared by logsh
     std::string print_test_header;  // prepared by logth
     std::string test_name;

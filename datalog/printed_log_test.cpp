@@ -83,6 +83,16 @@ TEST_F(PrintedLog, PageRule) {
     ASSERT_EQ(logth("T2"), 0);
     ASSERT_EQ(Logd("P;1;1;V;0;;2;;NEXT RUN;"), 0);
     EXPECT_EQ(count(printed(), "\f"), 2u);
+    // A test whose header does not fit on the page starts the next one; its
+    // second step stays under that header.
+    ASSERT_EQ(logtf(END_PASS), 0);
+    st.page_lines = 56;
+    ASSERT_EQ(logth("T3"), 0);
+    ASSERT_EQ(Logd("P;1;1;V;0;;2;;T3 FIRST;"), 0);
+    ASSERT_EQ(Logd("P;2;1;V;0;;2;;T3 SECOND;"), 0);
+    const std::string page4 = printed().substr(printed().rfind('\f') + 1);
+    EXPECT_EQ(count(page4, "*   T3 "), 1u) << page4;
+    EXPECT_LT(page4.find("T3 FIRST"), page4.find("T3 SECOND"));
 }
 
 TEST_F(PrintedLog, APrinterThatIsNotThereNeverStopsTheRun) {

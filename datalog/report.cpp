@@ -204,6 +204,12 @@ int16_t printlastseq(dlf::LineReader& in, std::string_view options, uint64_t off
             }
         } else if (l.tag == "TSFTR") {
             rc = formattestftr(in, text);
+            // A test that failed before any step still belongs in the fail
+            // report: its exit status is the reason.
+            if (rc == 0 && fail_filter && !test_passed && !test_written && !pending_test.empty()) {
+                rc = out.put(test_header_item(pending_test), 5);
+                test_written = rc == 0;
+            }
             if (rc == 0 && (!filtered || test_written)) rc = out.put("\n" + text, 3);
             pending_test.clear();
             pending_section.clear();

@@ -155,6 +155,20 @@ TEST_F(Report, Filters) {
     EXPECT_EQ(count(clean, "Test Name:"), 0u);
     EXPECT_EQ(count(clean, "Instrument:\tVDX540"), 1u);
     EXPECT_EQ(count(clean, "Sequence Exit Status:"), 1u);
+
+    // A test that failed before its first step (an instrument that did not
+    // answer) is a failure the fail-filtered report must show, with its
+    // reason; the passed test stays out.
+    const std::string early = report(
+        run_text("01/03/125 101500", {{"T1", "1:PASS", {{"P", "A"}}},
+                                      {"T_NO_STEP", "0:DRIVER ERROR-> Dm WON'T COMMUNICATE", {}}}),
+        "-f");
+    EXPECT_EQ(count(early, "Test Name:  T_NO_STEP"), 1u) << early;
+    EXPECT_EQ(count(early, "Test Exit Status:  DRIVER ERROR-> Dm WON'T COMMUNICATE"), 1u) << early;
+    EXPECT_EQ(count(early, "Test Name:  T1"), 0u) << early;
+    EXPECT_EQ(count(report(run_text("01/03/125 101500", {{"T_NO_STEP", "0:FAIL", {}}}), "-p"),
+                    "Test Name:"),
+              0u);
 }
 
 TEST_F(Report, MoskreportValues) {

@@ -34,6 +34,8 @@ int16_t completed_menu() {
     set_head_field(6, "");
     clear_head_field(3);
     show_title("SEQUENCE COMPLETED");
+    // F1 here tells about this menu, not about the sequence's last test.
+    if (set_help_topic("Sequence completed") != 0) system_error();
 
     DeviceRecord* dut = current_device();
     Lines items = {" LEAVE <GOOD BYE>", " RE-RUN SEQUENCE", " TEST ANOTHER " + g_run.dut_name};

@@ -7,6 +7,7 @@
 #include "console/menu.h"
 #include "console/os_display_pcx.h"
 #include "datalog/datalog.h"
+#include "executive/eve_seq.h"
 #include "executive/globals.h"
 #include "executive/os_chg_control.h"
 #include "executive/os_env.h"
@@ -128,6 +129,13 @@ int16_t interrupt_menu(int16_t end_code) {
 
     DeviceRecord* dut = current_device();
     if (next == STATE_SELECT_SEQUENCE && dut && dut->nseq == 1) next = STATE_SELECT_DUT;
+    // A break at a question of the unit's end hook, while this menu closed
+    // the sequence on an earlier pass, brings the menu back in the running
+    // state with the sequence closed: going on runs it anew, since no test
+    // can be logged outside an open sequence.
+    const bool running_next =
+        next == STATE_RUN_TESTS || (next == STATE_SELECT_TEST && TestMode == TESTMODE_SELECT);
+    if (running_next && !sequence_open()) next = STATE_START_SEQUENCE;
 
     bool sequence_running =
         state == STATE_RUN_TESTS || (state == STATE_SELECT_TEST && TestMode == TESTMODE_SELECT);

@@ -162,23 +162,34 @@ int16_t message_of(const RouterConnection& c, bool making, Lines* out) {
     return 0;
 }
 
-// Operator messages gathered into blocks of at most ten lines.
+// Operator messages gathered into blocks of at most ten lines. A
+// connection takes its new state once the block that tells the operator
+// about it has been acknowledged: the interrupt key at the box leaves the
+// cable as it was, and the next request gives the instruction again.
 class Blocks {
 public:
-    void add(const Lines& message) {
+    void add(const Lines& message, RouterConnection* c, int16_t state) {
         // A four-line message starts a new block when more than six lines
         // are in use, a three-line message when more than seven are.
         if (block_.size() + message.size() > kBlockLines) show();
         block_.insert(block_.end(), message.begin(), message.end());
+        moves_.push_back({c, state});
     }
     void show() {
         if (block_.empty()) return;
         if (g_req.messages) show_and_wait(block_);
+        for (const Move& m : moves_) m.c->state = m.state;
         block_.clear();
+        moves_.clear();
     }
 
 private:
+    struct Move {
+        RouterConnection* c;
+        int16_t state;
+    };
     Lines block_;
+    std::vector<Move> moves_;
 };
 
 int16_t operator_messages() {
@@ -189,16 +200,14 @@ int16_t operator_messages() {
         if (c->state != CONN_MADE) continue;
         Lines m;
         if (message_of(*c, false, &m) != 0) return -1;
-        blocks.add(m);
-        c->state = CONN_OPEN;
+        blocks.add(m, c, CONN_OPEN);
     }
     for (int16_t n : g_req.close) {
         RouterConnection* c = find_connection(n);
         if (!c) return -1;
         Lines m;
         if (message_of(*c, true, &m) != 0) return -1;
-        blocks.add(m);
-        c->state = CONN_MADE;
+        blocks.add(m, c, CONN_MADE);
     }
     blocks.show();
     return 0;

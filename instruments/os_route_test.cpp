@@ -5,6 +5,8 @@
 #include <string>
 
 #include "config/r_config.h"
+#include "console/keyasm.h"
+#include "platform/brk.h"
 #include "executive/os_err.h"
 #include "instruments/instr_fixture.h"
 #include "instruments/os_route.h"
@@ -194,6 +196,26 @@ TEST_F(Router, UntilARequestCompletesTheStatesAreUndetermined) {
     EXPECT_EQ(router_state(), 2);
 }
 
+TEST_F(Router, AnInstructionTheOperatorInterruptedIsGivenAgain) {
+    key_hook(KEYHOOK_INSTALL);
+    key_hook(KEYHOOK_ENABLE);
+    ASSERT_EQ(route("CLOSE PS_OUT:CH1"), 0) << last_error();
+    // The interrupt key at the instruction to plug cable 11: the operator
+    // never acknowledged it, so the cable is not counted as plugged.
+    keys().responder = [](const std::string& s, plat::ScriptedKeys& k) {
+        k.add(s.find("USING cable W11") != std::string::npos ? plat::keys::F2 : plat::keys::RETURN);
+    };
+    EXPECT_THROW(route("CLOSE PS_OUT:CH2"), plat::Break);
+    plat::break_clear();
+    key_hook(KEYHOOK_ENABLE);
+    EXPECT_NE(connection_state(11), CONN_MADE);
+    keys().responder = [](const std::string&, plat::ScriptedKeys& k) { k.add(plat::keys::RETURN); };
+    ASSERT_EQ(route("CLOSE PS_OUT:CH2"), 0) << last_error();
+    EXPECT_EQ(shown("USING cable W11"), 2);
+    EXPECT_EQ(connection_state(11), CONN_MADE);
+    key_hook(KEYHOOK_REMOVE);
+}
+
 TEST_F(Router, RelayScannerThatFailsStopsTheRequest) {
     si.faults.off_bus = true;
     EXPECT_EQ(route("CLOSE PS_OUT:CH1"), -1);
@@ -218,7 +240,7 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
     set_instr_layer_started(true);
     ASSERT_GE(gpib_online(-1), 0);
     ASSERT_EQ(read_r_config(), 0) << last_error();
-    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.2");
+    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.3");
     router_forget();
 
     std::vector<std::string> paths = {"PS_OUT:DMM_IN"};
@@ -250,6 +272,11 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
     EXPECT_EQ(Route("CLOSE PG_OUT:CH4"), 0);
     EXPECT_TRUE(saw("Set the PULSE GENERATOR FUNCTION control"));
     EXPECT_TRUE(saw("to \"SQUARE\"."));
+    // The pulse generator has one output: its cable to the next channel
+    // takes the one before off.
+    EXPECT_EQ(Route("CLOSE PG_OUT:CH2"), 0);
+    EXPECT_EQ(connection_state(122), 4);
+    EXPECT_EQ(connection_state(124), 3);
 }
 
 }  // namespace

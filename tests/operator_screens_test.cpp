@@ -9,6 +9,7 @@
 #include "console/menu.h"
 #include "executive/globals.h"
 #include "executive/os_chg_control.h"
+#include "executive/os_endmenu.h"
 #include "executive/os_interrupt.h"
 #include "executive/os_main.h"
 #include "executive/os_pctime.h"
@@ -95,6 +96,14 @@ TEST_F(Screens, HelpAtTheInterruptMenuTheSettingsAndTheDatePromptComesBackThere)
     EXPECT_EQ(check_pc_clock(), 0);
     EXPECT_EQ(plat::clock_now().year, 1994);
     plat::clock_set_date(2026, 1, 1);
+}
+
+TEST_F(Screens, HelpAtTheSequenceCompletedMenuIsAboutThatMenu) {
+    open();
+    set_help_topic("Sequence mode");  // an earlier screen's
+    help_here("Sequence completed");
+    keys().text("2\n");  // RE-RUN SEQUENCE
+    EXPECT_EQ(completed_menu(), STATE_START_SEQUENCE);
 }
 
 TEST_F(Screens, TheNameQuestionTakesOnlyWhatCanBeANameAndSaysWhyItRefuses) {

@@ -49,7 +49,7 @@ const char kControl520[] = R"(CONTROL (
 )
 )";
 
-enum Act { PASS, FAIL, BREAK, NO_REVISION };
+enum Act { PASS, FAIL, BREAK, NO_REVISION, FAIL_BEFORE_REVISION };
 
 class SequenceRun : public Scenario, public DataLogObserver {
 protected:
@@ -74,7 +74,15 @@ protected:
             return active_->hook("seq_start", 0);
         };
         h.seq_end = [](int16_t code) {
-            return active_->hook("seq_end " + std::to_string(code), 0);
+            const int rc = active_->hook("seq_end " + std::to_string(code), 0);
+            if (active_->break_in_seq_end) {
+                // The interrupt key at a question of the unit's end hook
+                // (the NV RAM switch).
+                active_->break_in_seq_end = false;
+                plat::kbd_event(K::F2);
+                plat::break_check();
+            }
+            return rc;
         };
         h.init_instr = [] {
             if (active_->instr_result != 0) post_error("DRIVER ERROR-> BENCH SWITCHED OFF");
@@ -157,8 +165,11 @@ protected:
             act = q.front();
             q.pop_front();
         }
-        if (act != NO_REVISION) data_header("$Revision: 1.2 $");
+        if (act != NO_REVISION && act != FAIL_BEFORE_REVISION) data_header("$Revision: 1.2 $");
         switch (act) {
+        case FAIL_BEFORE_REVISION:
+            post_error("TEST ERROR->(" + name + ") PROCEDURE IS NOT BUILT YET");
+            return -1;
         case FAIL: post_error("TEST FAILED 1 STEPS , " + name); return -1;
         case BREAK:
             // The operator presses the interrupt key while the test runs.
@@ -215,6 +226,7 @@ public:
     int setup_result = 0;
     int instr_result = 0;
     bool help_key_for_break = false;  // a test is broken into with HELP, not INTERRUPT
+    bool break_in_seq_end = false;    // the next seq_end is broken into
     std::string serial = "B012345";
 };
 
@@ -422,6 +434,24 @@ TEST_F(SequenceRun, TestWithoutRevisionIsLoggedAsFailed) {
     ASSERT_NE(it, events.end());
     EXPECT_EQ(*(it + 1), "logtf 0");
     EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 2"}));
+}
+
+// A procedure that fails before it registers its revision keeps its own
+// message: the technician sees why, not the missing revision.
+TEST_F(SequenceRun, TestFailingBeforeItsRevisionShowsItsOwnMessage) {
+    script["t1"] = {FAIL_BEFORE_REVISION};
+    choose(1);
+    choose(1);          // FULL; MOSKFAIL ASK
+    keys().text("\n");  // APPLICATION TEST RETURNED ERROR
+    choose(3);          // ABORT SEQUENCE
+    choose(1);          // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(saw("APPLICATION TEST RETURNED ERROR"));
+    EXPECT_TRUE(saw("TEST ERROR->(t1) PROCEDURE IS NOT BUILT YET"));
+    EXPECT_FALSE(saw("LOG ERROR-> NO TEST REVISION NUMBER"));
+    auto it = std::find(events.begin(), events.end(), "run t1");
+    ASSERT_NE(it, events.end());
+    EXPECT_EQ(*(it + 1), "logtf 0");
 }
 
 TEST_F(SequenceRun, TestAnotherSkipsTheMenusButNotTheUnitSetUp) {
@@ -713,6 +743,26 @@ TEST_F(SequenceRun, BackingUpFromARunClosesTheSequenceExceptToTheSelectList) {
                  "run t1",  "interrupt 2", "-> 3",        "state 3",     "state 4",
                  "run t1",  "run t3",      "interrupt 2", "logsf 2",     "seq_end 2",
                  "-> 0",    "state 0",     "state 1",     "interrupt 2", "logsf 2"}));
+}
+
+// The interrupt menu closes the sequence on its way back, and the operator
+// presses the interrupt key at the unit's end-of-sequence question: the
+// menu comes again in the running state, but the sequence is closed in the
+// data log, so going on means starting it anew.
+TEST_F(SequenceRun, AnInterruptWhileTheMenuClosesTheSequenceStartsItAnew) {
+    script["t2"] = {BREAK};
+    break_in_seq_end = true;
+    choose(1);
+    choose(1);
+    choose(2);  // t2 interrupted: BACK UP <ONE MENU> closes the sequence
+    choose(1);  // interrupted in seq_end: RETURN <RE-RUN>
+    choose(1);  // FULL
+    choose(1);  // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(only({"interrupt", "-> ", "logsf", "seq_end", "state 2"}),
+              (V{"state 2", "interrupt 2", "logsf 2", "seq_end 2", "interrupt 2", "logsf 2", "-> 2",
+                 "state 2", "logsf 1", "seq_end 1", "logsf 2"}));
+    EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t1", "run t2", "run t3", "run t4", "run t5"}));
 }
 
 TEST_F(SequenceRun, ChangedLogModeRestartsTheSequenceUnderTheOldMode) {
