@@ -50,6 +50,12 @@ protected:
             if (r.find(text) != std::string::npos) return true;
         return false;
     }
+    // The DUT's reply to a query, as a number.
+    static double dut_number(const char* query) {
+        std::string reply;
+        EXPECT_EQ(read_dut_str(query, &reply), 0) << last_error();
+        return std::strtod(reply.c_str(), nullptr);
+    }
     // The text stands on the screen now.
     static bool on_screen(const std::string& text) {
         for (const std::string& row : sim::Operator::read_screen())
@@ -224,8 +230,7 @@ TEST_F(ManualGenerator, ThePulseTriggerSetUpGuidesAmplitudeAndFrequency) {
     std::string reply;
     ASSERT_EQ(read_dut_str("TRIGGER:MAIN:TYPE?", &reply), 0) << last_error();
     EXPECT_EQ(reply, "PULSE");
-    ASSERT_EQ(read_dut_str("HORIZONTAL:MAIN:SCALE?", &reply), 0) << last_error();
-    EXPECT_NEAR(std::strtod(reply.c_str(), nullptr), 50e-9, 1e-12);
+    EXPECT_NEAR(dut_number("HORIZONTAL:MAIN:SCALE?"), 50e-9, 1e-12);
     EXPECT_EQ(manual_routing().channel, 1);
     EXPECT_EQ(manual_routing().second, 0);
 }
@@ -239,9 +244,7 @@ TEST_F(ManualGenerator, TheGlitchSetUpKeepsTheHorizontalScale) {
     EXPECT_TRUE(shown("SET SG253 FREQUENCY FOR <6.250> MHz MIN=6.188 MAX=6.312"));
     EXPECT_TRUE(on_screen("PERFORMING GLITCH TRIGGER CALIBRATION"));
     EXPECT_NEAR(generator(3).out_hz / 6.25e6, 1.0, 0.01);
-    std::string reply;
-    ASSERT_EQ(read_dut_str("HORIZONTAL:MAIN:SCALE?", &reply), 0) << last_error();
-    EXPECT_NEAR(std::strtod(reply.c_str(), nullptr), 200e-9, 1e-12);
+    EXPECT_NEAR(dut_number("HORIZONTAL:MAIN:SCALE?"), 200e-9, 1e-12);
     // A command without a frequency (the generator switched off) does nothing.
     rows_.clear();
     EXPECT_EQ(glitch_manual_setup("OUT OFF"), 0);
@@ -272,9 +275,8 @@ TEST_F(ManualGenerator, TheTriggerPositionSetUpFollowsTheTriggerSource) {
     // the DUT's own response take more from the generator.
     EXPECT_TRUE(shown("ADJUST SG254 GENERATOR LEVEL - 501.000 MHz"));
     EXPECT_GT(generator(4).out_vpp, 0.7);
+    EXPECT_NEAR(dut_number("HORIZONTAL:MAIN:SCALE?"), 2e-6, 1e-9);
     std::string reply;
-    ASSERT_EQ(read_dut_str("HORIZONTAL:MAIN:SCALE?", &reply), 0) << last_error();
-    EXPECT_NEAR(std::strtod(reply.c_str(), nullptr), 2e-6, 1e-9);
     ASSERT_EQ(read_dut_str("ACQUIRE:MODE?", &reply), 0) << last_error();
     EXPECT_EQ(reply, "AVERAGE");
 }
