@@ -97,7 +97,12 @@ int run_tests(bool* end) {
             if (MOSKCLOSEALL() != 0) return -1;
 
             if (g_run.test_revision.empty()) {
-                post_error("LOG ERROR-> NO TEST REVISION NUMBER");
+                // A procedure that failed before it registered its revision
+                // has posted why (a procedure not built, a missing control
+                // block): that is what the technician must see, and what the
+                // test's end status records.
+                if (!(result == -1 && error_pending()))
+                    post_error("LOG ERROR-> NO TEST REVISION NUMBER");
                 if (position < static_cast<int16_t>(TestStatus.size()))
                     TestStatus[position] = STATUS_FAILED;
                 if (logtf(END_ERROR) != 0) return -1;

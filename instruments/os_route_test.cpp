@@ -240,7 +240,7 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
     set_instr_layer_started(true);
     ASSERT_GE(gpib_online(-1), 0);
     ASSERT_EQ(read_r_config(), 0) << last_error();
-    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.2");
+    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.3");
     router_forget();
 
     std::vector<std::string> paths = {"PS_OUT:DMM_IN"};
@@ -272,6 +272,11 @@ TEST_F(ShippedRouter, EveryPathTheProceduresNameClosesAndOpens) {
     EXPECT_EQ(Route("CLOSE PG_OUT:CH4"), 0);
     EXPECT_TRUE(saw("Set the PULSE GENERATOR FUNCTION control"));
     EXPECT_TRUE(saw("to \"SQUARE\"."));
+    // The pulse generator has one output: its cable to the next channel
+    // takes the one before off.
+    EXPECT_EQ(Route("CLOSE PG_OUT:CH2"), 0);
+    EXPECT_EQ(connection_state(122), 4);
+    EXPECT_EQ(connection_state(124), 3);
 }
 
 }  // namespace

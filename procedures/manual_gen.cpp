@@ -197,10 +197,12 @@ std::optional<double> keyword_value(std::string_view keyword, std::string_view c
     const std::string key = std::string(keyword) + " ";
     for (size_t i = 0; i + key.size() <= command.size(); ++i) {
         if (!contains(command.substr(i, key.size()), key)) continue;
-        // The keyword starts a sub-command (the text's start or after ";").
-        size_t b = i;
-        while (b > 0 && (command[b - 1] == ' ' || command[b - 1] == '\t')) --b;
-        if (b > 0 && command[b - 1] != ';') continue;
+        // A word of its own: not the end of a longer word ("SETFREQ"); the
+        // procedures write it after ";", "," or a blank.
+        if (i > 0) {
+            const unsigned char before = static_cast<unsigned char>(command[i - 1]);
+            if (std::isalnum(before) || before == '_') continue;
+        }
         const std::string rest(command.substr(i + key.size(), command.find(';', i) - (i + key.size())));
         char* end = nullptr;
         const double v = std::strtod(rest.c_str(), &end);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "datalog/datalog.h"
 #include "gpib/dutio.h"
@@ -49,6 +50,18 @@ protected:
             if (r.find(text) != std::string::npos) return true;
         return false;
     }
+    // The DUT's reply to a query, as a number.
+    static double dut_number(const char* query) {
+        std::string reply;
+        EXPECT_EQ(read_dut_str(query, &reply), 0) << last_error();
+        return std::strtod(reply.c_str(), nullptr);
+    }
+    // The text stands on the screen now.
+    static bool on_screen(const std::string& text) {
+        for (const std::string& row : sim::Operator::read_screen())
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    }
     void TearDown() override {
         plat::kbd_remove();
         StationBench::TearDown();
@@ -79,6 +92,20 @@ protected:
             }
         });
     }
+    // Where the star of the adjustment gauge stood each time the operator
+    // looked at it with `title` on the screen (the row of "-" holding the
+    // one "*").
+    void watch_gauge(const std::string& title) {
+        bench->bench_operator().add_reader([this, title](const sim::Operator::Screen& s, int) {
+            bool with = false;
+            for (const std::string& r : s) with = with || r == title;
+            if (!with) return;
+            for (const std::string& r : s)
+                if (r.size() >= 40 && r.find_first_not_of("-*") == std::string::npos && r.find('*') != std::string::npos)
+                    gauge_.push_back(static_cast<int>(r.find('*')));
+        });
+    }
+    std::vector<int> gauge_;
     int seen_ = 0;
     bool pressed_ = false;
     std::set<std::string> counted_;
@@ -128,6 +155,26 @@ TEST_F(ManualGenerator, GuidesTheReferenceLevelOfTheSg254) {
     EXPECT_NEAR(s.out_vpp / 0.3, 1.0, 0.12);
 }
 
+// A check of a frequency set before: the dial has drifted 5 % off; the
+// routine shows the bounds and the reading (no call to adjust), the
+// operator trims it back, and three good readings in a row end it.
+TEST_F(ManualGenerator, ACheckShowsTheBoundsUntilTheOperatorTrimsTheDialBack) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(1, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "0.6 V p-p"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "105 MHz"));
+    manual_gen_state().measured_channel = 1;
+    // An operator who does not trim it would keep the check going: the
+    // interrupt key then ends it and the test fails.
+    interrupt_after("SG253 FREQUENCY IS NOW", 100);
+    ASSERT_EQ(check_frequency(1, 100e6, 0.03, 1, 3), 0) << last_error();
+    EXPECT_TRUE(shown("SET SG253 FREQUENCY FOR <100.000> MHz MIN=97.000 MAX=103.000"));
+    EXPECT_FALSE(shown("ADJUST the SG253 GENERATOR FREQUENCY"));
+    EXPECT_NEAR(generator(3).out_hz / 100e6, 1.0, 0.03);
+}
+
 // A careless operator sets the dial several per cent off every time: the
 // routine keeps asking (there is no time-out) until the interrupt key.
 TEST_F(ManualGenerator, ACarelessOperatorNeverGetsThereAndTheInterruptKeyEndsIt) {
@@ -167,6 +214,122 @@ TEST_F(ManualGenerator, AnUntriggeredDutKeepsTheOperatorAskedToCheckTheCables) {
     EXPECT_TRUE(shown("EXPECT 1.00 MHz SIGNAL from SG253 on DUT CHANNEL(S) 1"));
 }
 
+// pnp_latency's set-up for a 40 ns width: the SG253 routed to CH1, its
+// amplitude guided to 7 divisions of 50 mV and its frequency to 12.5 MHz
+// within 2 %; the DUT is left on its pulse trigger, running.
+TEST_F(ManualGenerator, ThePulseTriggerSetUpGuidesAmplitudeAndFrequency) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.05;IMPEDANCE FIFTY;COUPLING DC"), 0) << last_error();
+    ASSERT_EQ(pnp_manual_setup("ATTEN 2;VPP 1.0,FREQ 1.25e+07"), 0) << last_error();
+    EXPECT_TRUE(shown("ADJUST SG253 GENERATOR LEVEL - 12.500 MHz"));
+    EXPECT_TRUE(shown("SET SG253 FREQUENCY FOR <12.500> MHz MIN=12.250 MAX=12.750"));
+    EXPECT_TRUE(on_screen("PNP LATENCY CALIBRATION"));
+    const sim::ManualSineState s = generator(3);
+    EXPECT_NEAR(s.out_hz / 12.5e6, 1.0, 0.02);
+    EXPECT_NEAR(s.out_vpp / 0.35, 1.0, 0.12);
+    std::string reply;
+    ASSERT_EQ(read_dut_str("TRIGGER:MAIN:TYPE?", &reply), 0) << last_error();
+    EXPECT_EQ(reply, "PULSE");
+    EXPECT_NEAR(dut_number("HORIZONTAL:MAIN:SCALE?"), 50e-9, 1e-12);
+    EXPECT_EQ(manual_routing().channel, 1);
+    EXPECT_EQ(manual_routing().second, 0);
+}
+
+// The glitch trigger's set-up: the same guidance within 1 %, and the
+// horizontal scale left as it was.
+TEST_F(ManualGenerator, TheGlitchSetUpKeepsTheHorizontalScale) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.05;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 200e-9"), 0) << last_error();
+    ASSERT_EQ(glitch_manual_setup("FREQ 6.25e+06;ATTEN 2;VPP 1.0;OUT ON"), 0) << last_error();
+    EXPECT_TRUE(shown("SET SG253 FREQUENCY FOR <6.250> MHz MIN=6.188 MAX=6.312"));
+    EXPECT_TRUE(on_screen("PERFORMING GLITCH TRIGGER CALIBRATION"));
+    EXPECT_NEAR(generator(3).out_hz / 6.25e6, 1.0, 0.01);
+    EXPECT_NEAR(dut_number("HORIZONTAL:MAIN:SCALE?"), 200e-9, 1e-12);
+    // A command without a frequency (the generator switched off) does nothing.
+    rows_.clear();
+    EXPECT_EQ(glitch_manual_setup("OUT OFF"), 0);
+    EXPECT_TRUE(rows_.empty() || !shown("SET SG253 FREQUENCY FOR"));
+}
+
+// The trigger-position set-up at 501 MHz: it measures the channel the DUT
+// triggers on, routes the SG254 there since the SG253 was routed last,
+// guides it within 5 % at 1 ns per division, and gives the DUT back its
+// horizontal scale with averaging on.
+TEST_F(ManualGenerator, TheTriggerPositionSetUpFollowsTheTriggerSource) {
+    build();
+    ASSERT_GT(DutWrite("CH2:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:TRIGGER:MAIN:EDGE:SOURCE CH2;"
+                       ":HORIZONTAL:MAIN:SCALE 2e-6"),
+              0)
+        << last_error();
+    ASSERT_EQ(route_manual(1, 2, 0), 0) << last_error();
+    interrupt_after("SG254 FREQUENCY", 200);  // a guidance that never ends fails the test
+    ASSERT_EQ(trigpos_manual_setup("FREQ 5.010000e+08; ATTEN 2; VPP 1.0; OUT ON"), 0) << last_error();
+    EXPECT_EQ(manual_gen_state().measured_channel, 2);
+    EXPECT_EQ(manual_routing().generator, 4);
+    EXPECT_EQ(manual_routing().channel, 2);
+    EXPECT_TRUE(saw("CONNECT SG254"));
+    EXPECT_TRUE(shown("SET SG254 FREQUENCY FOR <501.000> MHz MIN=475.950 MAX=526.050"));
+    EXPECT_TRUE(on_screen("PERFORMING TRIGGER POSITION CALIBRATION"));
+    EXPECT_NEAR(generator(4).out_hz / 501e6, 1.0, 0.05);
+    // 7 divisions of 100 mV as the DUT reads them: at 501 MHz the path and
+    // the DUT's own response take more from the generator.
+    EXPECT_TRUE(shown("ADJUST SG254 GENERATOR LEVEL - 501.000 MHz"));
+    EXPECT_GT(generator(4).out_vpp, 0.7);
+    EXPECT_NEAR(dut_number("HORIZONTAL:MAIN:SCALE?"), 2e-6, 1e-9);
+    std::string reply;
+    ASSERT_EQ(read_dut_str("ACQUIRE:MODE?", &reply), 0) << last_error();
+    EXPECT_EQ(reply, "AVERAGE");
+}
+
+// The threshold tuning of pnp_latency with nothing on CH1: no trigger
+// ever, the largest rate stays 8 and the gauge at 0, and the operator is
+// asked until the interrupt key.
+TEST_F(ManualGenerator, ThePulseTriggerTuningWithoutTriggersKeepsTheGaugeAtZero) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.05;IMPEDANCE FIFTY;COUPLING DC;:TRIGGER:MAIN:MODE NORMAL;TYPE PULSE;"
+                       ":ACQUIRE:STOPAFTER RUNSTOP;STATE RUN"),
+              0)
+        << last_error();
+    const std::string title = "ADJUST FREQUENCY UNTIL TRIGGER INDICATOR TOGGLES BETWEEN READY and TRIG'D";
+    watch_gauge(title);
+    interrupt_after(title, 10);
+    double w = 0;
+    EXPECT_THROW(pnp_adjust_frequency(&w), plat::Break);
+    plat::break_clear();
+    EXPECT_TRUE(shown("CORRECT FREQUENCY is INDICATED WHEN |*|'s LINE UP"));
+    EXPECT_FALSE(shown("FREQUENCY OK, HANDS OFF SG253"));
+    ASSERT_FALSE(gauge_.empty());
+    EXPECT_EQ(std::set<int>(gauge_.begin(), gauge_.end()), std::set<int>{0});
+}
+
+// A steady trigger rate of about two a second (a 2 Hz square on CH1, edge
+// trigger): each mean of five rates is within 0.1 and 0.8 of the largest
+// (8), the gauge stands at its centre, and eight such readings end the
+// tuning. The square has no period to measure at 100 ns per division: the
+// routine says so instead of giving a width.
+TEST_F(ManualGenerator, EightSteadyRatesEndTheTuningAndASignalWithoutAPeriodIsRefused) {
+    build();
+    static const char* const lengths[] = {"500", "1000", "2000", "5000", nullptr};
+    set_record_lengths(lengths);
+    ASSERT_EQ(Route("CLOSE FG_OUT:CH1"), 0) << last_error();
+    ASSERT_EQ(Fg("RESET;OFFSET 0;FUNC SQUARE;FREQ 2;VPP 0.3", 1), 0) << last_error();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.05;IMPEDANCE FIFTY;COUPLING DC;:TRIGGER:MAIN:EDGE:SOURCE CH1;"
+                       ":TRIGGER:MAIN:MODE NORMAL;:TRIGGER:MAIN:LEVEL 0;:ACQUIRE:STOPAFTER RUNSTOP;STATE RUN"),
+              0)
+        << last_error();
+    // A routine that never counted eight good readings would keep asking.
+    interrupt_after("ADJUST FREQUENCY UNTIL TRIGGER INDICATOR TOGGLES BETWEEN READY and TRIG'D", 400);
+    clear_error();
+    double w = 0;
+    EXPECT_EQ(pnp_adjust_frequency(&w), -1);
+    EXPECT_FALSE(pressed_);
+    // The title of the last round stands while the frequency is measured.
+    EXPECT_TRUE(on_screen("FREQUENCY OK, HANDS OFF SG253"));
+    EXPECT_TRUE(on_screen("NOW MEASURING SG253 FREQUENCY"));
+    EXPECT_NE(last_error().find("NO SG253 FREQUENCY READING"), std::string::npos) << last_error();
+    EXPECT_EQ(w, 0);
+}
+
 TEST(ManualGeneratorParts, KeywordValuesAndGeneratorChoice) {
     EXPECT_EQ(keyword_value("FREQ", "FREQ 1.0e6; ATTEN 2; VPP 1.0; OUT ON"), 1.0e6);
     EXPECT_EQ(keyword_value("VPP", "FREQ 1.0e6; ATTEN 2; VPP 1.0; OUT ON"), 1.0);
@@ -174,6 +337,10 @@ TEST(ManualGeneratorParts, KeywordValuesAndGeneratorChoice) {
     EXPECT_FALSE(keyword_value("FREQ", "TABLE ON; OUT OFF"));
     EXPECT_FALSE(keyword_value("FREQ", "FREQ_SPEC 1E6 HIGH"));
     EXPECT_FALSE(keyword_value("FREQ", "FREQ ;VPP 1"));
+    EXPECT_FALSE(keyword_value("FREQ", "SETFREQ 5"));
+    // pnp_latency's generator setting has the frequency after a comma.
+    EXPECT_EQ(keyword_value("FREQ", "ATTEN 2;VPP 1.0,FREQ 1.25e+07"), 1.25e7);
+    EXPECT_EQ(keyword_value("VPP", "ATTEN 2;VPP 1.0,FREQ 1.25e+07"), 1.0);
     EXPECT_EQ(manual_generator_for(244999999), 1);
     EXPECT_EQ(manual_generator_for(245000000), 2);
 }

@@ -50,7 +50,7 @@ const char kControl520[] = R"(CONTROL (
 )
 )";
 
-enum Act { PASS, FAIL, BREAK, SIGNAL, NO_REVISION };
+enum Act { PASS, FAIL, BREAK, SIGNAL, NO_REVISION, FAIL_BEFORE_REVISION };
 
 class SequenceRun : public Scenario, public DataLogObserver {
 protected:
@@ -166,8 +166,11 @@ protected:
             act = q.front();
             q.pop_front();
         }
-        if (act != NO_REVISION) data_header("$Revision: 1.2 $");
+        if (act != NO_REVISION && act != FAIL_BEFORE_REVISION) data_header("$Revision: 1.2 $");
         switch (act) {
+        case FAIL_BEFORE_REVISION:
+            post_error("TEST ERROR->(" + name + ") PROCEDURE IS NOT BUILT YET");
+            return -1;
         case FAIL: post_error("TEST FAILED 1 STEPS , " + name); return -1;
         case SIGNAL:
             // Another signal (kill -USR1) while the test runs.
@@ -438,6 +441,24 @@ TEST_F(SequenceRun, TestWithoutRevisionIsLoggedAsFailed) {
     ASSERT_NE(it, events.end());
     EXPECT_EQ(*(it + 1), "logtf 0");
     EXPECT_EQ(only({"logsf"}), (V{"logsf 5", "logsf 2"}));
+}
+
+// A procedure that fails before it registers its revision keeps its own
+// message: the technician sees why, not the missing revision.
+TEST_F(SequenceRun, TestFailingBeforeItsRevisionShowsItsOwnMessage) {
+    script["t1"] = {FAIL_BEFORE_REVISION};
+    choose(1);
+    choose(1);          // FULL; MOSKFAIL ASK
+    keys().text("\n");  // APPLICATION TEST RETURNED ERROR
+    choose(3);          // ABORT SEQUENCE
+    choose(1);          // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(saw("APPLICATION TEST RETURNED ERROR"));
+    EXPECT_TRUE(saw("TEST ERROR->(t1) PROCEDURE IS NOT BUILT YET"));
+    EXPECT_FALSE(saw("LOG ERROR-> NO TEST REVISION NUMBER"));
+    auto it = std::find(events.begin(), events.end(), "run t1");
+    ASSERT_NE(it, events.end());
+    EXPECT_EQ(*(it + 1), "logtf 0");
 }
 
 TEST_F(SequenceRun, TestAnotherSkipsTheMenusButNotTheUnitSetUp) {

@@ -42,7 +42,7 @@ TEST_F(StationRun, StartUpToTheSequenceChoiceThenLeave) {
     // the way to the menus (the router's file among them).
     const int box = first_screen_with("MOSK SYSTEM ERROR");
     EXPECT_TRUE(box < 0 || box > menu) << screens()[box];
-    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.2");
+    EXPECT_EQ(g_run.info[INFO_ROUTER_REVISION], "1.3");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,13 @@ double bracketed(const std::string& row, size_t after = 0) {
     const size_t a = row.find('<', after);
     if (a == std::string::npos) return NAN;
     return std::strtod(row.c_str() + a + 1, nullptr);
+}
+
+// The number after `tag` in a row, or NaN.
+double after_tag(const std::string& row, const char* tag) {
+    const size_t a = row.find(tag);
+    if (a == std::string::npos) return NAN;
+    return std::strtod(row.c_str() + a + std::strlen(tag), nullptr);
 }
 
 // "SG253" or "SG254" in a row, or "".
@@ -123,7 +131,12 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     const bool adjust = row_with(s, "ADJUST the " + name + " GENERATOR FREQUENCY") != nullptr;
     const std::string* reading_row = row_with(s, name + " FREQUENCY IS NOW");
     const std::string* unable = row_with(s, "UNABLE to MEASURE " + name + " FREQUENCY");
-    if (!adjust && !unable) return;
+    // Without the call to adjust (a check of a frequency set before) the
+    // operator still trims a reading outside the bounds shown.
+    const double reading_mhz = reading_row ? bracketed(*reading_row) : NAN;
+    const double low = after_tag(*target_row, "MIN="), high = after_tag(*target_row, "MAX=");
+    const bool outside = reading_mhz > 0 && low > 0 && high > 0 && (reading_mhz < low || reading_mhz > high);
+    if (!adjust && !unable && !outside) return;
     const std::string seen = *target_row + "|" + (reading_row ? *reading_row : "") + (unable ? "|unable" : "");
     if (seen == last_frequency_) return;
     last_frequency_ = seen;
