@@ -153,6 +153,23 @@ TEST_F(Drivers, Dc3780) {
     EXPECT_EQ(d.messages()[d.messages().size() - 2], "RQS OFF");
 }
 
+// Each counter keeps its own inputs' attenuation: the trigger-level limit of
+// one counter is not that of another, and one's reset leaves the other's.
+TEST_F(Drivers, CountersKeepTheirOwnInputAttenuation) {
+    StatusDevice& a = device(14);
+    StatusDevice& b = device(15);
+    inventory(block("Dc", "dc7210", 1, 14) + block("Dc", "dc3780", 2, 15) + block("Dc", "dc7210", 3, 16));
+    StatusDevice& c = device(16);
+    const Call dc1 = [this](const char* cmd) { return Dc(cmd, &value, 1); };
+    const Call dc2 = [this](const char* cmd) { return Dc(cmd, &value, 2); };
+    const Call dc3 = [this](const char* cmd) { return Dc(cmd, &value, 3); };
+    EXPECT_EQ(sent(a, dc1, "RESET;ATT A 10;LEVEL A 20"), (Msgs{"INIT", "ATT A,10", "LEV A,20.000000"}));
+    refused(b, dc2, {{"LEVEL A 20", "DRIVER ERROR-> 20 LEVEL WOULD EXCEED DC RANGE"}});
+    refused(c, dc3, {{"LEVEL A 20", "DRIVER ERROR-> 20 LEVEL WOULD EXCEED DC RANGE"}});
+    EXPECT_EQ(sent(b, dc2, "RESET"), (Msgs{"CTR INIT"}));
+    EXPECT_EQ(sent(a, dc1, "LEVEL A -30"), (Msgs{"LEV A,-30.000000"}));
+}
+
 // ---- function generators ----
 
 TEST_F(Drivers, Hp3325a) {
