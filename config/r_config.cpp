@@ -191,7 +191,6 @@ int16_t read_relay_command(const std::string& line) {
             attached = true;
             break;
         }
-    if (!attached) post_error(missing);
     bool opened = false;
     for (RouterPath& p : g_paths)
         if (p.open_number == number) {
@@ -199,8 +198,11 @@ int16_t read_relay_command(const std::string& line) {
             opened = true;
             break;
         }
-    if (!opened) post_error(missing);
-    return attached || opened ? 0 : -1;
+    // A command is often only one path's open (or close) command; the miss
+    // of the other look-up is no fault and must not stay behind as the last
+    // error of every bench set-up.
+    if (attached || opened) return 0;
+    return fail(missing);
 }
 
 }  // namespace

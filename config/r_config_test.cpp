@@ -109,13 +109,26 @@ TEST_F(RouterFile, LaterLineWinsAndSectionsAfterTheFourthAreIgnored) {
     EXPECT_EQ(router_paths().size(), 2u);
 }
 
-TEST_F(RouterFile, RelayCommandMatchingOnlyACloseReferenceLoads) {
-    ASSERT_EQ(read("####\n####\n####\nA B 7 8 X X D\n####\n7 1:C4\n"), 0);
+TEST_F(RouterFile, RelayCommandMatchingOnlyOneReferenceLoadsWithoutAnError) {
+    // 7 is only a close command, 8 only an open command (as station/r_config's
+    // 80 and 81 are for ATTEN_OUT:CH4).
+    clear_error();
+    ASSERT_EQ(read("####\n####\n####\nA B 7 8 X X D\n####\n7 1:C4\n8 1:O4\n"), 0);
     const RouterPath* p = find_path("A", "B");
     EXPECT_EQ(p->close_command, "1:C4");
-    EXPECT_FALSE(p->open_command);
-    EXPECT_TRUE(error_pending());
-    EXPECT_EQ(last_error(), "ROUTER-> MISSING AUTO SWITCH COMMAND REF. (7) IN PATH DEF.");
+    EXPECT_EQ(p->open_command, "1:O4");
+    EXPECT_FALSE(error_pending()) << last_error();
+}
+
+TEST_F(RouterFile, StationFileLoadsWithoutAnError) {
+    station_files();
+    clear_error();
+    ASSERT_EQ(read_r_config(), 0) << last_error();
+    EXPECT_FALSE(error_pending()) << last_error();
+    const RouterPath* p = find_path("ATTEN_OUT", "CH4");
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->close_command);
+    EXPECT_TRUE(p->open_command);
 }
 
 TEST_F(RouterFile, FaultsNameTheLineAndLeaveNothingLoaded) {

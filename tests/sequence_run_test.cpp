@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -49,7 +50,7 @@ const char kControl520[] = R"(CONTROL (
 )
 )";
 
-enum Act { PASS, FAIL, BREAK, NO_REVISION, FAIL_BEFORE_REVISION };
+enum Act { PASS, FAIL, BREAK, SIGNAL, NO_REVISION, FAIL_BEFORE_REVISION };
 
 class SequenceRun : public Scenario, public DataLogObserver {
 protected:
@@ -171,6 +172,12 @@ protected:
             post_error("TEST ERROR->(" + name + ") PROCEDURE IS NOT BUILT YET");
             return -1;
         case FAIL: post_error("TEST FAILED 1 STEPS , " + name); return -1;
+        case SIGNAL:
+            // Another signal (kill -USR1) while the test runs.
+            plat::break_raise(SIGUSR1);
+            plat::break_check();
+            ADD_FAILURE() << "the signal did not break into " << name;
+            return -1;
         case BREAK:
             // The operator presses the interrupt key while the test runs.
             plat::kbd_event(help_key_for_break ? K::F1 : K::F2);
@@ -762,6 +769,23 @@ TEST_F(SequenceRun, AnInterruptWhileTheMenuClosesTheSequenceStartsItAnew) {
     EXPECT_EQ(only({"interrupt", "-> ", "logsf", "seq_end", "state 2"}),
               (V{"state 2", "interrupt 2", "logsf 2", "seq_end 2", "interrupt 2", "logsf 2", "-> 2",
                  "state 2", "logsf 1", "seq_end 1", "logsf 2"}));
+    EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t1", "run t2", "run t3", "run t4", "run t5"}));
+}
+
+// A signal closes the test and the sequence in the data log before the
+// menu: RETURN starts the sequence anew instead of running on unlogged.
+TEST_F(SequenceRun, ReturnAfterASignalStartsTheSequenceAnew) {
+    script["t2"] = {SIGNAL};
+    choose(1);
+    choose(1);
+    keys().text("\n");  // SIGNAL NUMBER-> 10
+    choose(1);          // RETURN <RE-RUN>
+    choose(1);          // FULL
+    choose(1);          // LEAVE
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(saw("SIGNAL NUMBER-> " + std::to_string(SIGUSR1)));
+    EXPECT_FALSE(saw("CAN'T WRITE TO DATA LOG FILE"));
+    EXPECT_EQ(only({"-> "}), V{"-> 2"});
     EXPECT_EQ(runs(), (V{"run t1", "run t2", "run t1", "run t2", "run t3", "run t4", "run t5"}));
 }
 
