@@ -222,6 +222,11 @@ TEST_F(Twins, CalibrationGeneratorsAndThe3780) {
     EXPECT_NEAR(value, 0.5, 0.5 * 0.02 + 0.01);
     ASSERT_EQ(Osc("VALUE? FREQ CH1", &value, 1), 0) << last_error();
     EXPECT_NEAR(value, 1e3, 1e3 * 1e-4);
+    // SEND: the chosen measurement through the service request.
+    value = 0;
+    ASSERT_EQ(Osc("SEND", &value, 1), 0) << last_error();
+    EXPECT_NEAR(value, 1e3, 1e3 * 1e-4);
+    took(osc, "SEND");
     // A channel with nothing on it reads no frequency.
     ASSERT_EQ(Osc("VALUE? FREQ CH2", &value, 1), 0);
     EXPECT_EQ(value, 9.9e37);

@@ -135,6 +135,30 @@ TEST_F(Acq, MeasurementsAgreeWithTheTransferredPoints) {
     EXPECT_NEAR(mean, 0.05 * g + u.truth.get("balance", 0) * 0.1, 0.002);
 }
 
+// A 6 MHz reference at 25 ns/div is a period and a half in 500 points; with
+// the trigger in the middle the record holds one rising crossing between two
+// falling ones, and the unit still measures the whole cycle.
+TEST_F(Acq, FrequencyOfAPeriodAndAHalf) {
+    sim::Signal s;
+    s.sines.push_back({0.25, 6e6, 0.0});
+    apply(s);
+    write("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 25.0e-9;:HORIZONTAL:TRIGGER:POSITION 50");
+    write(":TRIGGER:MAIN:EDGE:SOURCE CH1;SLOPE RISE;:TRIGGER:MAIN:LEVEL 0.0;MODE NORMAL");
+    ASSERT_TRUE(acquire());
+    // Within what whole codes on an edge of about a level a point allow: a
+    // point or so over the 333 of the cycle.
+    EXPECT_NEAR(measure("FREQUENCY"), 6e6, 6e6 * 4e-3);
+    EXPECT_NEAR(measure("PERIOD"), 1 / 6e6, 1 / 6e6 * 4e-3);
+    EXPECT_EQ(query("*ESR?"), "0");  // no measurement error queued
+
+    // Less than a whole cycle (0.75 of one at 12.5 ns/div) is still refused.
+    write("HORIZONTAL:MAIN:SCALE 12.5e-9");
+    ASSERT_TRUE(acquire());
+    EXPECT_EQ(measure("FREQUENCY"), 9.9e37);
+    query("*ESR?");
+    EXPECT_EQ(query("evmsg?").substr(0, 5), "2202,");
+}
+
 // 25 levels a division; a sample is a whole code; the rails clip; the noise
 // is the converter's and the front end's.
 TEST_F(Acq, QuantisationClippingAndNoise) {
