@@ -409,6 +409,13 @@ TEST_F(Acq, RangesEncodingsEnvelopeAndHistogram) {
     EXPECT_EQ(query("DATA:STOP?"), "500");  // the stop the record allows
     const std::vector<int> lsb = curve(2);
     ASSERT_EQ(lsb.size(), 490u);
+    // A start after the stop: the same range, as the queries report it.
+    write("DATA:START 400;STOP 21");
+    EXPECT_EQ(query("DATA:START?;STOP?"), "21;400");
+    const std::vector<int> swapped = curve(2);
+    ASSERT_EQ(swapped.size(), 380u);
+    EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), lsb.begin() + 10));
+    write("DATA:START 11;STOP 2000");
     // Signed MSB first, and offset binary, carry the same points.
     write("DATA:ENCDG RIBINARY;WIDTH 2;:CURVE?");
     std::string b = read_raw();
