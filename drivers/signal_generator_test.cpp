@@ -287,7 +287,8 @@ TEST_F(SignalGenerator, WiltronGeneratorsByModel) {
 
 TEST_F(SignalGenerator, Sg7230AndItsAccuracy) {
     mosk_test::StatusDevice& d = device(8);
-    inventory(block("Sg", "sg7230", 1, 8));
+    mosk_test::StatusDevice& d2 = device(9);
+    inventory(block("Sg", "sg7230", 1, 8) + block("Sg", "sg7230", 2, 9));
     EXPECT_EQ(sent(d, "RESET;FREQ 1E6;DBM -10;VPP 1;VRMS 2;OUT ON;OUT OFF"),
               (Msgs{"INIT", "FRE 1000000.000000", "AMP -10.000000:DBM", "AMP 0.353553", "AMP 2.000000", "OUT ON",
                     "OUT OFF"}));
@@ -306,9 +307,16 @@ TEST_F(SignalGenerator, Sg7230AndItsAccuracy) {
     EXPECT_EQ(sg("FREQ 2E9"), -1);
     ASSERT_EQ(sg("ACCURACY"), 0);
     EXPECT_EQ(value, 4.0);
+    // Another SG 7230's settings are its own.
+    EXPECT_EQ(sent(d2, "RESET;FREQ 5E7;DBM -10", 2), (Msgs{"INIT", "FRE 50000000.000000", "AMP -10.000000:DBM"}));
+    ASSERT_EQ(sg("ACCURACY"), 0);
+    EXPECT_EQ(value, 4.0);
+    ASSERT_EQ(sg("ACCURACY", 2), 0);
+    EXPECT_EQ(value, 1.5);
     ASSERT_EQ(sg("RESET"), 0);
     EXPECT_EQ(sg("ACCURACY"), -1);
     EXPECT_EQ(last_error(), "DRIVER ERROR-> SG ACCURACY NEEDS A FREQUENCY AND A LEVEL SET FIRST");
+    ASSERT_EQ(sg("ACCURACY", 2), 0);
 }
 
 // ---- manual generators ----

@@ -148,8 +148,12 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     const double target = bracketed(*target_row) * 1e6;
     const double reading = reading_row ? bracketed(*reading_row) * 1e6 : 0;
     if (!(target > 0)) return;
-    // The dial set to the target, or moved by the ratio the reading shows.
-    const double next = reading > 0 && !unable ? st.dial_hz * target / reading : target;
+    // Near the target (dial and reading within 10 %) the dial is trimmed by
+    // the ratio the reading shows; otherwise it is turned to the target, as
+    // a technician reads it off the dial's own scale.
+    auto near = [target](double v) { return std::fabs(v / target - 1) <= 0.10; };
+    const bool trim = reading > 0 && !unable && near(reading) && near(st.dial_hz);
+    const double next = trim ? st.dial_hz * target / reading : target;
     set(g, "FREQUENCY", by_hand(next), "Hz");
     last_frequency_ = seen;
     left_hz_ = manual_sine_state(*g, &st) ? st.dial_hz : NAN;
