@@ -88,14 +88,17 @@ TEST_F(SignalGenerator, FlukeStringsAndLimits) {
     // The rows' limits: 6060A 0.1 .. 1050 MHz, -137 .. 15 dBm; 6061A from
     // 0.01 MHz and -127 dBm; volts 0 .. 2 rms at the generator.
     ASSERT_EQ(sg("ATTEN 1"), 0);
-    EXPECT_EQ(sent(d, "FREQ 1E5;FREQ 1.05E9;DBM -137;DBM 15;VRMS 0;VRMS 2"),
-              (Msgs{"FR0.100000MZ", "FR1050.000000MZ", "AP-137.000000DB", "AP15.000000DB", "AP0.000000V",
+    EXPECT_EQ(sent(d, "FREQ 1E5;FREQ 1.05E9;DBM -137;DBM 15;VRMS 1E-6;VRMS 2"),
+              (Msgs{"FR0.100000MZ", "FR1050.000000MZ", "AP-137.000000DB", "AP15.000000DB", "AP0.000001V",
                     "AP2.000000V"}));
     refused(d, "FREQ 9E4", "DRIVER ERROR-> 0.09 FREQ WOULD EXCEED SG RANGE");
     refused(d, "FREQ 1.06E9", "DRIVER ERROR-> 1060 FREQ WOULD EXCEED SG RANGE");
     refused(d, "DBM -137.5", "DRIVER ERROR-> -137.5 DBM WOULD EXCEED SG RANGE");
     refused(d, "DBM 15.1", "DRIVER ERROR-> 15.1 DBM WOULD EXCEED SG RANGE");
     refused(d, "VRMS 2.01", "DRIVER ERROR-> 2.01 VRMS WOULD EXCEED SG RANGE");
+    // The generator refuses 0 V (and keeps its level): so does the driver.
+    refused(d, "VRMS 0", "DRIVER ERROR-> 0 VRMS WOULD EXCEED SG RANGE");
+    refused(d, "VPP 0", "DRIVER ERROR-> 0 VPP WOULD EXCEED SG RANGE");
     refused(d, "VPP -1", "DRIVER ERROR-> -0.353553 VPP WOULD EXCEED SG RANGE");
     refused(d, "ATTEN 2;VRMS 1.5", "DRIVER ERROR-> 3 VRMS WOULD EXCEED SG RANGE");
     ASSERT_EQ(sg("ATTEN 1"), 0);
@@ -141,7 +144,7 @@ TEST_F(SignalGenerator, FlukeCorrectedLevels) {
     sgtable::SgTable t;
     ASSERT_EQ(sgtable::parse_sg_table(table_text(3, 1.02), &t), 3);
 
-    // Before the table: VPP 2.5 with factor 2 as the Part's example.
+    // Before the table: VPP 2.5 with factor 2 as in the worked example.
     EXPECT_EQ(sent(d, "ATTEN 2;VPP 2.5"), (Msgs{"AP1.767767V"}));
     // The table's line 7 makes 3 the factor; a level or frequency command
     // then sets both, the level corrected and in volts rms.
