@@ -208,6 +208,31 @@ TEST_F(ManualGenerator, ALevelBackWhereItWasIsGuidedAgain) {
     EXPECT_FALSE(pressed_);
 }
 
+// A level far above the gauge's scale (the DUT's trace clipped at the top
+// of its screen): halved once, it is still off the scale and the star
+// stands at the end as before; the operator, seeing it still there a
+// moment after the turn, turns it down again until the star comes onto the
+// gauge, and the guidance ends.
+TEST_F(ManualGenerator, ALevelFarOffTheGaugeIsTurnedUntilTheStarComesOnIt) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(1, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "100 MHz"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "4 V p-p"));
+    manual_gen_state().measured_channel = 1;
+    watch_gauge("ADJUST SG253 GENERATOR LEVEL - 100.000 MHz");
+    // An operator who stops turning keeps the routine asking: the
+    // interrupt key then ends it.
+    interrupt_after("Adjust the GENERATOR AMPLITUDE until (stars) line up", 3000);
+    int16_t r = -1;
+    ASSERT_NO_THROW(r = set_amplitude(1, 100e6, 0.03, 1)) << "the operator stopped turning";
+    ASSERT_EQ(r, 0) << last_error();
+    ASSERT_FALSE(gauge_.empty());
+    EXPECT_EQ(gauge_.front(), 60);
+    EXPECT_NEAR(generator(3).out_vpp / 0.6, 1.0, 0.12);
+}
+
 // An operator who does not touch the generator: it stays where it was
 // left, the routine asks and asks.
 TEST_F(ManualGenerator, AnIdleOperatorIsAskedUntilTheInterruptKey) {

@@ -178,14 +178,21 @@ void GeneratorHands::level_guidance(const Operator::Screen& s) {
     Twin* g = generator(generator_named(*title));
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
+    // The star where it stood when these hands last turned the dial: the
+    // reading since is not shown yet -- or it is, and the turn did not move
+    // the star (a level far off the scale, halved and still off it). A
+    // moment after the turn the operator takes it for the latter and turns
+    // again; waiting on one look more would leave a star at the end there
+    // for good.
     const std::string seen = *title + "|" + std::to_string(position);
-    if (seen == last_level_ && st.dial_vpp == left_vpp_) return;
+    if (seen == last_level_ && st.dial_vpp == left_vpp_ && g->now_us() - turned_us_ < kSettleUs) return;
     // At either end of the gauge the level is off its scale: halve or
     // double it and look again.
     const double ratio = position <= 0 ? 2.0 : position >= 60 ? 0.5 : 30.0 / position;
     set(g, "AMPLITUDE", by_hand(st.dial_vpp * ratio), "V p-p");
     last_level_ = seen;
     left_vpp_ = manual_sine_state(*g, &st) ? st.dial_vpp : NAN;
+    turned_us_ = g->now_us();
 }
 
 void GeneratorHands::not_triggered(const Operator::Screen& s) {

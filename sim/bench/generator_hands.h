@@ -12,7 +12,8 @@
 //   REFERENCE OUTPUT"), "PUSH SG254 REF BUTTON IN ...", "UNABLE to MEASURE
 //   SG253 FREQUENCY" (the dial set to the target);
 //   the level gauge under "Adjust the GENERATOR AMPLITUDE until (stars) line
-//   up" (the amplitude scaled by where the star stands against the centre);
+//   up" (the amplitude scaled by where the star stands against the centre,
+//   and again when the star still stands there a moment after the turn);
 //   "DUT NOT TRIGGERED, ..." with "EXPECT <f> MHz SIGNAL from SG253 ..." (the
 //   frequency set, a level that can trigger).
 //
@@ -57,6 +58,10 @@ private:
     std::string last_frequency_, last_level_, last_trigger_;
     // Where these hands left the dials after following a reading.
     double left_hz_ = 0, left_vpp_ = 0;
+    // When they last turned the level (program time), and how long they
+    // give the gauge to follow a turn before turning again.
+    int64_t turned_us_ = 0;
+    static constexpr int64_t kSettleUs = 250'000;
 };
 
 }  // namespace sim
