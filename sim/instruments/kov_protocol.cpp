@@ -50,6 +50,13 @@ KovTwin::KovTwin(const TwinSetup& s, std::string id) : Twin(s), id_(std::move(id
 
 void KovTwin::on_message(std::string_view text) {
     std::string answer;
+    // An answer queued by a command while the message runs is one of the
+    // message's answers (the message's end would replace it otherwise).
+    message_answer_ = &answer;
+    struct Done {
+        std::string*& p;
+        ~Done() { p = nullptr; }
+    } done{message_answer_};
     for (const KovCommand& c : kov_parse(text)) {
         std::string one;
         Result r = common(c, one);
@@ -74,6 +81,11 @@ void KovTwin::on_message(std::string_view text) {
 }
 
 void KovTwin::answer_later(const std::string& text) {
+    if (message_answer_) {
+        if (!message_answer_->empty()) *message_answer_ += ';';
+        *message_answer_ += text;
+        return;
+    }
     clear_output();
     pending_ = text;
     if (talking()) on_talk();

@@ -70,7 +70,9 @@ protected:
     void event(int code);
     bool opc() const { return opc_; }
     // Queues an answer that becomes readable only now (a reading made
-    // later than the message that asked for it).
+    // later than the message that asked for it, from on_timer). Called by
+    // a command while its message runs, the text is one of that message's
+    // answers, in its place among them.
     void answer_later(const std::string& text);
 
 private:
@@ -83,6 +85,7 @@ private:
     int last_error_ = 0;
     std::deque<int> events_;
     std::string pending_;  // answers waiting for the talk address
+    std::string* message_answer_ = nullptr;  // the answers of the message running
 };
 
 // Splits a message as the family's parser does.
