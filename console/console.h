@@ -124,7 +124,7 @@ void input_cursor(int n);
 void erase_input_char(int n);
 // The length of the last prompt plus one.
 int16_t prompt_len();
-// The bell (character 7) on standard output.
+// The bell of the terminal the screen is on (plat::wk::bell).
 void beep();
 // Bells rung since the program started (for tests and diagnostics).
 int beep_count();

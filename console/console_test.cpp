@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "console/console_fixture.h"
 #include "executive/os_err.h"
 #include "platform/wkit.h"
@@ -123,6 +125,21 @@ TEST_F(ConsoleTest, BlockIsLeftAlignedAtTheColumnOfItsLongestLine) {
     show_message(Lines{std::string(80, 'W'), "x"});
     EXPECT_EQ(msg_row(4).substr(1, 76), std::string(60, 'W') + "<LINE TRUNCATED>");
     EXPECT_EQ(msg_row(5).substr(1, 1), "x");
+}
+
+// The bell belongs to the screen's terminal: on the memory display it is
+// counted, and standard output (the output of a test or a benchmark, not
+// a screen) gets nothing.
+TEST_F(ConsoleTest, TheMemoryDisplaysBellIsCountedAndNotWrittenToStandardOutput) {
+    ASSERT_EQ(wk::backend(), wk::Backend::Memory);
+    const int bells = wk::bells(), beeps = beep_count();
+    testing::internal::CaptureStdout();
+    beep();
+    beep();
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(wk::bells() - bells, 2);
+    EXPECT_EQ(beep_count() - beeps, 2);
 }
 
 TEST_F(ConsoleTest, WaitReturnBeepsOnOtherKeysAndClearsAfterwards) {

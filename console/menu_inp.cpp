@@ -1,8 +1,4 @@
 // The prompt line, the cursor of typed input, the bell and key reading.
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "console/console.h"
 #include "console/console_state.h"
 #include "executive/os_misc.h"
@@ -71,8 +67,7 @@ int16_t prompt_len() { return g_prompt_len; }
 
 void beep() {
     ++g_beeps;
-    std::fputc(7, stdout);
-    std::fflush(stdout);
+    wk::bell();
 }
 
 int beep_count() { return g_beeps; }

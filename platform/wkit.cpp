@@ -46,6 +46,7 @@ Window* g_screen = nullptr;
 std::unique_ptr<detail::Terminal> g_term;
 int g_cursor_row = 0;
 int g_cursor_col = 0;
+int g_bells = 0;
 
 void blank_cell(Cell& c) {
     c.ch = ' ';
@@ -328,6 +329,13 @@ std::string screen_dump() {
 void show_cursor(bool on) {
     if (g_term) g_term->show_cursor(on);
 }
+
+void bell() {
+    ++g_bells;
+    if (g_term) g_term->bell();
+}
+
+int bells() { return g_bells; }
 
 struct ScreenState {
     struct Saved {

@@ -96,6 +96,12 @@ void suspend();
 void resume();
 // The cursor is visible.
 void show_cursor(bool on);
+// The bell: the terminal's own (curses beep) when the screen is on the
+// terminal; the memory display only counts it -- nothing goes to standard
+// output, which is not the screen there.
+void bell();
+// Bells rung through the kit since the program started, on either backend.
+int bells();
 
 // Everything the kit holds of the screen: every window's cells, cursor,
 // attribute and scroll permission, the display image and the cursor. Put

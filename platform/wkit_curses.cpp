@@ -169,6 +169,8 @@ public:
 
     void show_cursor(bool on) override { curs_set(on ? 1 : 0); }
 
+    void bell() override { ::beep(); }
+
     void suspend() override {
         def_prog_mode();
         endwin();

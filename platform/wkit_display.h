@@ -29,6 +29,7 @@ public:
     virtual void repaint_all(int cursor_row, int cursor_col) = 0;
     virtual bool monochrome() const = 0;
     virtual void show_cursor(bool on) = 0;
+    virtual void bell() = 0;
     virtual void suspend() = 0;
     virtual void resume(int cursor_row, int cursor_col) = 0;
     virtual void close() = 0;

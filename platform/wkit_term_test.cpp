@@ -60,6 +60,15 @@ public:
         return false;
     }
     void keys(const std::string& k) { run("tmux -L " + sock_ + " send-keys -t 0 " + k); }
+    // The terminal's bell rang in the window (tmux flags it), waiting a
+    // moment for it when `wait`.
+    bool bell(bool wait) {
+        for (int i = 0; i < (wait ? 100 : 1); ++i) {
+            if (run("tmux -L " + sock_ + " display-message -p -t 0 '#{window_bell_flag}'") == "1\n") return true;
+            if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     void resize(int cols, int rows) {
         run("tmux -L " + sock_ + " resize-window -t 0 -x " + std::to_string(cols) + " -y " +
             std::to_string(rows));
@@ -99,11 +108,13 @@ TEST(TerminalBackend, FrameColoursAndBreakKeyOnARealTerminal) {
     EXPECT_EQ(t.result(), "PROBE BREAK 2 HELP 0\n");
 }
 
-TEST(TerminalBackend, LineDrawingWithoutUnicodeAndReturnKey) {
+TEST(TerminalBackend, LineDrawingWithoutUnicodeBellAndReturnKey) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxProbe t("TERM=screen LANG=C LC_ALL=C", "ascii");
     ASSERT_TRUE(t.wait_for("PROBE READY")) << t.screen();
-    t.keys("x");
+    EXPECT_FALSE(t.bell(false));
+    t.keys("x");  // not RETURN: the terminal's bell
+    EXPECT_TRUE(t.bell(true));
     t.keys("Enter");
     EXPECT_EQ(t.result(), "PROBE KEY 10\n");
 }
