@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/r_config.h"
@@ -29,6 +30,7 @@
 #include "platform/wkit.h"
 #include "procedures/manual_gen.h"
 #include "sim/bench/bench.h"
+#include "sim/bench/operator.h"
 #include "sim/bench/signal_net.h"
 #include "sim/instruments/manual_sine.h"
 #include "sim/instruments/twin.h"
@@ -149,11 +151,18 @@ struct ManualBench {
     sim::Twin* sg253 = nullptr;
 };
 
+// One bench for both guidance benchmarks: the console, the keyboard hook
+// and the station are the program's own, made once.
+ManualBench& manual_bench() {
+    static ManualBench b;
+    return b;
+}
+
 // One round of the guidance: the dial stands 5 % off, the DUT reads it,
 // the station asks for the trim and waits while the simulated operator
 // turns the dial, and the next reading is within the 3 % and ends it.
 void BM_ManualGuidanceRound(benchmark::State& state) {
-    static ManualBench b;
+    ManualBench& b = manual_bench();
     for (auto _ : state) {
         state.PauseTiming();
         sim::set_manual_sine_control(*b.sg253, "FREQUENCY", "105 MHz");
@@ -168,5 +177,39 @@ void BM_ManualGuidanceRound(benchmark::State& state) {
     if (std::fabs(s.dial_hz / 100e6 - 1) > 0.03) state.SkipWithError("the operator did not set the dial");
 }
 BENCHMARK(BM_ManualGuidanceRound)->Unit(benchmark::kMillisecond);
+
+// The amplitude guidance: the dial stands 20 % high, the gauge shows the
+// DUT's reading of 6 divisions of 100 mV, the operator turns the dial
+// until five readings in a row are in the band, and two frequency
+// readings check the generator on the way.
+void BM_ManualAmplitudeGuidance(benchmark::State& state) {
+    ManualBench& b = manual_bench();
+    const std::vector<std::string>& done = sim::station_bench()->bench_operator().log();
+    const size_t done_before = done.size();
+    const int beeps = beep_count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim::set_manual_sine_control(*b.sg253, "FREQUENCY", "100 MHz");
+        sim::set_manual_sine_control(*b.sg253, "AMPLITUDE", "0.72 V p-p");
+        manual_gen_state().target = 6;
+        manual_gen_state().volts_per_div = 0.1;
+        state.ResumeTiming();
+        if (set_amplitude(1, 100e6, 0.03, 1) != 0) {
+            state.SkipWithError(last_error().c_str());
+            break;
+        }
+    }
+    // The operator turned it into the band (6 divisions of 100 mV +- 10 %),
+    // with no round where the DUT was not triggered (each beeps).
+    sim::ManualSineState s;
+    sim::manual_sine_state(*b.sg253, &s);
+    if (std::fabs(s.out_vpp / 0.6 - 1) > 0.12) state.SkipWithError("the operator did not set the level");
+    if (beep_count() != beeps) state.SkipWithError("the DUT was not triggered");
+    // How often the operator turned the amplitude dial, per guidance.
+    size_t turns = 0;
+    for (size_t i = done_before; i < done.size(); ++i) turns += done[i].find(" AMPLITUDE to ") != std::string::npos;
+    state.counters["turns"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ManualAmplitudeGuidance)->Unit(benchmark::kMillisecond);
 
 }  // namespace

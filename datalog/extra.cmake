@@ -31,6 +31,8 @@ mosk_fuzz_targets(datalog)
 if(MOSK_FUZZ)
   target_compile_options(mosk_dlfread PRIVATE -fsanitize=address,undefined
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer -fsanitize=fuzzer-no-link)
+  # Whatever links the sanitized reader (dlf too) links the sanitizers' runtime.
+  target_link_options(mosk_dlfread INTERFACE -fsanitize=address,undefined)
   target_sources(dlf_fuzz PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_json.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/datalog/dlf/dlf_csv.cpp

@@ -189,6 +189,25 @@ TEST_F(ManualGenerator, ACarelessOperatorNeverGetsThereAndTheInterruptKeyEndsIt)
     EXPECT_GT(std::fabs(generator(3).out_hz / 50e6 - 1), 0.02);
 }
 
+// The level drifts back to where it stood before the first guidance: the
+// gauge shows what it showed then, and the operator, seeing the dial away
+// from where the last trim left it, turns it again; both guidances end.
+TEST_F(ManualGenerator, ALevelBackWhereItWasIsGuidedAgain) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(1, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "100 MHz"));
+    manual_gen_state().measured_channel = 1;
+    interrupt_after("Adjust the GENERATOR AMPLITUDE until (stars) line up", 300);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "0.72 V p-p"));
+        ASSERT_EQ(set_amplitude(1, 100e6, 0.03, 1), 0) << "round " << round << ": " << last_error();
+        EXPECT_NEAR(generator(3).out_vpp / 0.6, 1.0, 0.12) << "round " << round;
+    }
+    EXPECT_FALSE(pressed_);
+}
+
 // An operator who does not touch the generator: it stays where it was
 // left, the routine asks and asks.
 TEST_F(ManualGenerator, AnIdleOperatorIsAskedUntilTheInterruptKey) {

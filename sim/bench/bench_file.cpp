@@ -300,8 +300,9 @@ BenchSpec read_bench_text(std::string_view text, const std::filesystem::path& fi
     spec.found = true;
     const BenchTable root(doc, &doc->root, "");
     for (auto&& [key, value] : doc->root) {
+        const std::string_view name = key.str();
         const bool known = std::any_of(std::begin(kSections), std::end(kSections),
-                                       [&](const Section& s) { return key.str() == s.name; });
+                                       [name](const Section& s) { return name == s.name; });
         if (known) continue;
         if (!value.is_table())
             throw BenchFileError(place(doc->file, key.source()) + ": " + std::string(key.str()) +

@@ -137,18 +137,26 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     const double low = after_tag(*target_row, "MIN="), high = after_tag(*target_row, "MAX=");
     const bool outside = reading_mhz > 0 && low > 0 && high > 0 && (reading_mhz < low || reading_mhz > high);
     if (!adjust && !unable && !outside) return;
-    const std::string seen = *target_row + "|" + (reading_row ? *reading_row : "") + (unable ? "|unable" : "");
-    if (seen == last_frequency_) return;
-    last_frequency_ = seen;
     Twin* g = generator(name);
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
+    // Each reading is followed once -- unless the dial stands elsewhere
+    // than these hands left it (the generator drifted, or a new round
+    // started from another setting).
+    const std::string seen = *target_row + "|" + (reading_row ? *reading_row : "") + (unable ? "|unable" : "");
+    if (seen == last_frequency_ && st.dial_hz == left_hz_) return;
     const double target = bracketed(*target_row) * 1e6;
     const double reading = reading_row ? bracketed(*reading_row) * 1e6 : 0;
     if (!(target > 0)) return;
-    // The dial set to the target, or moved by the ratio the reading shows.
-    const double next = reading > 0 && !unable ? st.dial_hz * target / reading : target;
+    // Near the target (dial and reading within 10 %) the dial is trimmed by
+    // the ratio the reading shows; otherwise it is turned to the target, as
+    // a technician reads it off the dial's own scale.
+    auto near = [target](double v) { return std::fabs(v / target - 1) <= 0.10; };
+    const bool trim = reading > 0 && !unable && near(reading) && near(st.dial_hz);
+    const double next = trim ? st.dial_hz * target / reading : target;
     set(g, "FREQUENCY", by_hand(next), "Hz");
+    last_frequency_ = seen;
+    left_hz_ = manual_sine_state(*g, &st) ? st.dial_hz : NAN;
 }
 
 void GeneratorHands::level_guidance(const Operator::Screen& s) {
@@ -167,16 +175,17 @@ void GeneratorHands::level_guidance(const Operator::Screen& s) {
         break;
     }
     if (position < 0) return;
-    const std::string seen = *title + "|" + std::to_string(position);
-    if (seen == last_level_) return;
-    last_level_ = seen;
     Twin* g = generator(generator_named(*title));
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
+    const std::string seen = *title + "|" + std::to_string(position);
+    if (seen == last_level_ && st.dial_vpp == left_vpp_) return;
     // At either end of the gauge the level is off its scale: halve or
     // double it and look again.
     const double ratio = position <= 0 ? 2.0 : position >= 60 ? 0.5 : 30.0 / position;
     set(g, "AMPLITUDE", by_hand(st.dial_vpp * ratio), "V p-p");
+    last_level_ = seen;
+    left_vpp_ = manual_sine_state(*g, &st) ? st.dial_vpp : NAN;
 }
 
 void GeneratorHands::not_triggered(const Operator::Screen& s) {

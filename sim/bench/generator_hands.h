@@ -55,6 +55,8 @@ private:
     std::mt19937_64 random_;
     // What was last acted on, so that each reading is followed once.
     std::string last_frequency_, last_level_, last_trigger_;
+    // Where these hands left the dials after following a reading.
+    double left_hz_ = 0, left_vpp_ = 0;
 };
 
 }  // namespace sim

@@ -72,12 +72,10 @@ private:
             const double v = reading();
             char b[32];
             std::snprintf(b, sizeof b, "%.4E", v);
-            if (opc()) {
-                answer_later(b);
-                event(kov::kOperationComplete);
-            } else {
-                answer = b;
-            }
+            // The readout is at hand: the answer of this message, and with
+            // OPC ON the operation-complete event as well.
+            answer = b;
+            if (opc()) event(kov::kOperationComplete);
             return Result::Ok;
         }
         if (h == "MEAS") {

@@ -135,6 +135,30 @@ TEST_F(Acq, MeasurementsAgreeWithTheTransferredPoints) {
     EXPECT_NEAR(mean, 0.05 * g + u.truth.get("balance", 0) * 0.1, 0.002);
 }
 
+// A 6 MHz reference at 25 ns/div is a period and a half in 500 points; with
+// the trigger in the middle the record holds one rising crossing between two
+// falling ones, and the unit still measures the whole cycle.
+TEST_F(Acq, FrequencyOfAPeriodAndAHalf) {
+    sim::Signal s;
+    s.sines.push_back({0.25, 6e6, 0.0});
+    apply(s);
+    write("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 25.0e-9;:HORIZONTAL:TRIGGER:POSITION 50");
+    write(":TRIGGER:MAIN:EDGE:SOURCE CH1;SLOPE RISE;:TRIGGER:MAIN:LEVEL 0.0;MODE NORMAL");
+    ASSERT_TRUE(acquire());
+    // Within what whole codes on an edge of about a level a point allow: a
+    // point or so over the 333 of the cycle.
+    EXPECT_NEAR(measure("FREQUENCY"), 6e6, 6e6 * 4e-3);
+    EXPECT_NEAR(measure("PERIOD"), 1 / 6e6, 1 / 6e6 * 4e-3);
+    EXPECT_EQ(query("*ESR?"), "0");  // no measurement error queued
+
+    // Less than a whole cycle (0.75 of one at 12.5 ns/div) is still refused.
+    write("HORIZONTAL:MAIN:SCALE 12.5e-9");
+    ASSERT_TRUE(acquire());
+    EXPECT_EQ(measure("FREQUENCY"), 9.9e37);
+    query("*ESR?");
+    EXPECT_EQ(query("evmsg?").substr(0, 5), "2202,");
+}
+
 // 25 levels a division; a sample is a whole code; the rails clip; the noise
 // is the converter's and the front end's.
 TEST_F(Acq, QuantisationClippingAndNoise) {
@@ -172,6 +196,31 @@ TEST_F(Acq, QuantisationClippingAndNoise) {
         EXPECT_TRUE(std::all_of(p.begin(), p.end(), [&](int x) { return x == (level > 0 ? 127 : -128); }));
         EXPECT_EQ(measure("PK2PK"), 0);
     }
+}
+
+// The input's own noise reaches the record through the path: all of it
+// within the bandwidth, a share beyond it; hi-res averages away only what
+// changes within a point's interval.
+TEST_F(Acq, TheInputsNoiseIsSeen) {
+    const double gain = 1 + sim::unit_preset("default", 1).truth.get("gain_error_x10", 0);
+    auto rms_of = [&](double rms, double bandwidth, const char* setup) {
+        sim::Signal s;
+        s.noise.push_back({rms, bandwidth});
+        apply(s);
+        write(std::string("CH1:VOLTS 0.005;IMPEDANCE FIFTY;") + setup);
+        EXPECT_TRUE(acquire());
+        return measure("RMS");
+    };
+    // 2 mV rms to 20 MHz at 5 mV/div: ten levels, far above the unit's own.
+    EXPECT_NEAR(rms_of(2e-3, 20e6, "BANDWIDTH FULL;:ACQUIRE:MODE SAMPLE"), 2e-3 * gain, 2e-4);
+    // To 200 MHz through the 20 MHz filter (two poles at 21 MHz): about
+    // 23 MHz of the 200 pass.
+    EXPECT_NEAR(rms_of(2e-3, 200e6, "BANDWIDTH TWENTY;:ACQUIRE:MODE SAMPLE"), 2e-3 * gain * std::sqrt(23.3 / 200),
+                1e-4);
+    // Hi-res at 10 us a point: noise to 10 kHz changes too slowly to average
+    // out, noise to 20 MHz mostly does.
+    EXPECT_NEAR(rms_of(2e-3, 10e3, "BANDWIDTH FULL;:ACQUIRE:MODE HIRES"), 2e-3 * gain, 2e-4);
+    EXPECT_LT(rms_of(2e-3, 20e6, "BANDWIDTH FULL;:ACQUIRE:MODE HIRES"), 2e-4);
 }
 
 // The firmware's reading of a DC level against what the unit's true
@@ -385,6 +434,13 @@ TEST_F(Acq, RangesEncodingsEnvelopeAndHistogram) {
     EXPECT_EQ(query("DATA:STOP?"), "500");  // the stop the record allows
     const std::vector<int> lsb = curve(2);
     ASSERT_EQ(lsb.size(), 490u);
+    // A start after the stop: the same range, as the queries report it.
+    write("DATA:START 400;STOP 21");
+    EXPECT_EQ(query("DATA:START?;STOP?"), "21;400");
+    const std::vector<int> swapped = curve(2);
+    ASSERT_EQ(swapped.size(), 380u);
+    EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), lsb.begin() + 10));
+    write("DATA:START 11;STOP 2000");
     // Signed MSB first, and offset binary, carry the same points.
     write("DATA:ENCDG RIBINARY;WIDTH 2;:CURVE?");
     std::string b = read_raw();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -44,20 +45,58 @@ Levels levels_of(const Record& r, bool histogram) {
     return l;
 }
 
-// The times (in points) of the rising crossings of the middle level.
-std::vector<double> rising_crossings(const Record& r, double mid, double hysteresis) {
-    std::vector<double> at;
-    bool armed = false;
+// A crossing of the middle level: its time in points and its direction.
+struct Crossing {
+    double at;
+    bool rising;
+};
+
+// The crossings of the middle level, each counted once the trace had been
+// beyond the hysteresis band on the other side (so noise at the middle
+// makes no extra crossings, and rising and falling ones alternate).
+std::vector<Crossing> crossings(const Record& r, double mid, double hysteresis) {
+    std::vector<Crossing> at;
+    bool armed_up = false, armed_down = false;
     for (size_t k = 0; k < r.wide.size(); ++k) {
         const double v = r.level(k);
-        if (v < mid - hysteresis) armed = true;
-        if (armed && k > 0 && v >= mid && r.level(k - 1) < mid) {
-            const double a = r.level(k - 1);
-            at.push_back(static_cast<double>(k - 1) + (mid - a) / (v - a));
-            armed = false;
-        }
+        if (v < mid - hysteresis) armed_up = true;
+        if (v > mid + hysteresis) armed_down = true;
+        if (k == 0) continue;
+        const double a = r.level(k - 1);
+        const bool up = armed_up && a < mid && v >= mid;
+        const bool down = armed_down && a >= mid && v < mid;
+        if (!up && !down) continue;
+        at.push_back({static_cast<double>(k - 1) + (mid - a) / (v - a), up});
+        (up ? armed_up : armed_down) = false;
     }
     return at;
+}
+
+// The period in points: a whole cycle is a high half and a low half, from
+// one crossing to the next of the same direction. With cycles from both
+// directions, the ones that span the longer part of the record decide
+// (rising ones when they span as much). Nothing without a whole cycle: one
+// half alone says nothing of a waveform that is not symmetric.
+std::optional<double> period_points(const std::vector<Crossing>& x) {
+    std::optional<double> best;
+    double best_span = 0;
+    for (bool rising : {true, false}) {
+        std::optional<double> first, last;
+        int cycles = -1;
+        for (const Crossing& c : x) {
+            if (c.rising != rising) continue;
+            if (!first) first = c.at;
+            last = c.at;
+            ++cycles;
+        }
+        if (cycles < 1) continue;
+        const double span = *last - *first;
+        if (!best || span > best_span) {
+            best = span / cycles;
+            best_span = span;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -91,13 +130,15 @@ Measured measure(const Record& r, MeasType type, bool histogram) {
         case MeasType::Frequency:
         case MeasType::Period: {
             const double amp = l.top - l.base;
-            const std::vector<double> x = rising_crossings(r, (l.top + l.base) / 2, std::max(0.05 * amp, 0.5));
-            if (amp < 1 || x.size() < 2) {
+            const std::optional<double> points =
+                amp < 1 ? std::nullopt
+                        : period_points(crossings(r, (l.top + l.base) / 2, std::max(0.05 * amp, 0.5)));
+            if (!points || !(*points > 0)) {
                 m.event = 2202;
                 m.text = "Measurement error, No period found";
                 return m;
             }
-            const double period = (x.back() - x.front()) / static_cast<double>(x.size() - 1) * r.xincr;
+            const double period = *points * r.xincr;
             m.value = type == MeasType::Period ? period : 1 / period;
             break;
         }

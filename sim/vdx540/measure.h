@@ -4,9 +4,11 @@
 //
 // The top and base of a waveform come from its extremes (MINMAX) or from
 // the most common levels above and below the middle (HISTOGRAM). RMS is
-// about the mean. A frequency needs two rising crossings of the middle
-// level with a hysteresis of 5 % of the amplitude; without them the
-// measurement fails.
+// about the mean. A period (and frequency) is a whole cycle between two
+// crossings of the middle level in the same direction -- a high half and a
+// low half, so rising, falling, rising or falling, rising, falling -- with
+// a hysteresis of 5 % of the amplitude; a record without a whole cycle
+// fails the measurement.
 //
 //   sim::Measured m = sim::measure(record, sim::MeasType::Frequency, false);
 //   m.ok() ? m.value : 9.9e37, and m.event (2202) to queue
