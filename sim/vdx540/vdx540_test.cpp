@@ -296,6 +296,9 @@ TEST_F(Dut, TheStationsCommandsAreAllAccepted) {
     write(":TRIGGER:MAIN:EDGE:SOURCE CH2;:DATA:SOURCE CH1");
     EXPECT_EQ(query("TRIG:MAIN:EDGE:SOURCE?"), "CH2");
     EXPECT_EQ(query("DATA:SOURCE?"), "CH1");
+    // The second source of a measurement leaves the measured one alone.
+    write("MEASUREMENT:IMMED:SOURCE1 CH3;SOURCE2 REF2");
+    EXPECT_EQ(query("MEASUREMENT:IMMED:SOURCE1?;SOURCE?;SOURCE2?"), "CH3;CH3;REF2");
     EXPECT_EQ(query("data:width?"), "1");  // as *RST left it
     EXPECT_EQ(query("CH1:POSITION?"), "0.0E+0");
     EXPECT_EQ(query(":HORIZONTAL:RECORDLENGTH?"), "500");
