@@ -174,6 +174,30 @@ TEST_F(Dut, DeviceClearKeepsTheStatus) {
     EXPECT_EQ(query("*ESR?"), "129");
 }
 
+// An *OPC that waits for a sequence which never ends is forgotten by DCL,
+// *RST and *CLS: a later sequence run without *OPC asks for no service.
+TEST_F(Dut, DeviceClearResetAndClsForgetAWaitingOpc) {
+    for (const char* forget : {"DCL", "*RST", "*CLS"}) {
+        SCOPED_TRACE(forget);
+        init();
+        // NORMAL mode on an input with nothing on it: no trigger, no end.
+        write("TRIGGER:MAIN:MODE NORMAL;:acquire:stopa seq;state run;*opc");
+        pass(2'000'000);
+        EXPECT_FALSE(srq());
+        if (std::string(forget) == "DCL") {
+            gpib_clear(-2);
+        } else {
+            write(forget);
+            pass(2'000'000);
+        }
+        write("TRIGGER:MAIN:MODE AUTO;:ACQUIRE:STOPAFTER SEQUENCE;STATE RUN");
+        pass(2'000'000);
+        EXPECT_EQ(query("ACQUIRE:STATE?"), "0");  // the sequence ended
+        EXPECT_FALSE(srq());
+        EXPECT_EQ(query("*ESR?"), "0");
+    }
+}
+
 TEST_F(Dut, Identity) {
     write("HEADER OFF");
     const std::string id = query("ID?");
