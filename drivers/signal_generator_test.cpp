@@ -184,6 +184,16 @@ TEST_F(SignalGenerator, FlukeCorrectedLevels) {
     EXPECT_EQ(sent(d, "TABLE OFF;VPP 1").size(), 1u);
 }
 
+// A 6060B on the 6060A's driver: its own range, 10 kHz and -127 dBm.
+TEST_F(SignalGenerator, Fluke6060bKeepsToItsRange) {
+    mosk_test::StatusDevice& d = device(4);
+    inventory(block("Sg", "fl6060b", 1, 4));
+    EXPECT_EQ(sent(d, "RESET;FREQ 1E4;DBM -127"),
+              (Msgs{"AE0,AI0,FI0,FE0", "AP-120DB,FR1MZ,RO0", "FR0.010000MZ", "AP-127.000000DB"}));
+    refused(d, "DBM -130", "DRIVER ERROR-> -130 DBM WOULD EXCEED SG RANGE");
+    refused(d, "FREQ 9E3", "DRIVER ERROR-> 0.009 FREQ WOULD EXCEED SG RANGE");
+}
+
 TEST_F(SignalGenerator, FlukeStateIsSharedAndTablesBelongToTheirUnit) {
     mosk_test::StatusDevice& d1 = device(2);
     mosk_test::StatusDevice& d2 = device(3);

@@ -119,6 +119,7 @@ TEST_F(Twins, GeneratorsTakeTheirDriversWholeRange) {
         {"sg7230", {"FREQ 10E3", "FREQ 1.1E9", "DBM -47", "DBM 19", "VRMS 0.001", "VRMS 2"}},
         {"fl6060a", {"ATTEN 1", "FREQ 1E5", "FREQ 1050E6", "DBM -137", "DBM 15", "VRMS 1E-6", "VRMS 2"}},
         {"fl6061a", {"ATTEN 1", "FREQ 1E4", "FREQ 1050E6", "DBM -127", "DBM 15", "VPP 5.65"}},
+        {"fl6060b", {"ATTEN 1", "FREQ 1E4", "FREQ 1050E6", "DBM -127", "DBM 15", "VRMS 2"}},
     };
     std::vector<sim::Twin*> ts;
     for (size_t i = 0; i < std::size(cases); ++i)
