@@ -42,8 +42,9 @@ double number_after(const std::string& screen, const std::string& tag) {
 
 class TerminalManualGenerator : public ::testing::Test {
 protected:
-    // Starts the check with the bench file `bench_toml` and TMODE `tmode`.
-    void start(const std::string& bench_toml, const std::string& tmode) {
+    // Starts the check with the bench file `bench_toml` and TMODE `tmode`
+    // (`args`: the step's frequency in MHz and the channel).
+    void start(const std::string& bench_toml, const std::string& tmode, const std::string& args = "") {
         if (!mosk_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
         const std::string program = std::string(MOSK_BINARY_DIR) + "/bin/manual_gen_check";
         ASSERT_TRUE(fs::exists(program)) << program;
@@ -58,15 +59,15 @@ protected:
             "env USER=tech TMODE=" + tmode + " GPIB0=" + sh_quoted("PC2 1 5 87") + " MOSKDRIVES=" +
             sh_quoted(drives.root().string()) + " MOSKFILES=" + sh_quoted("C:\\KOVMOSK\\FILES") +
             " MOSKSIM=" + sh_quoted(sim.string()) + " MOSKSIMTRACE=" + sh_quoted(trace.string()) + " " +
-            sh_quoted(program) + "; echo $? > " +
+            sh_quoted(program) + (args.empty() ? "" : " " + args) + "; echo $? > " +
             sh_quoted(status.string() + ".tmp") + "; mv " + sh_quoted(status.string() + ".tmp") + " " +
             sh_quoted(status.string()) + "; exec sleep 600";
         ASSERT_TRUE(term.start(command));
     }
     // The cable to the DUT, as the router asks for it.
-    void plug_the_cable() {
-        ASSERT_TRUE(term.wait_text("CONNECT SG253 SINE GENERATOR OUTPUT")) << term.screen();
-        EXPECT_TRUE(has(term.screen(), "TO DUT CH1 INPUT")) << term.screen();
+    void plug_the_cable(const std::string& generator = "SG253", const std::string& channel = "CH1") {
+        ASSERT_TRUE(term.wait_text("CONNECT " + generator + " SINE GENERATOR OUTPUT")) << term.screen();
+        EXPECT_TRUE(has(term.screen(), "TO DUT " + channel + " INPUT")) << term.screen();
         term.key("Enter");
     }
     // The program ended, with status 0.
@@ -136,6 +137,31 @@ TEST_F(TerminalManualGenerator, TheCarefulOperatorIsGuidedToTheTargetAndItIsRepo
     EXPECT_EQ(traced("bench: operator plugged 50 OHM BNC CABLE W1"), 1);
     EXPECT_GE(traced("bench: operator set Sg3 FREQUENCY to "), 1);
     EXPECT_GE(traced("bench: operator set Sg3 AMPLITUDE to "), 1);
+}
+
+// From 245 MHz up the SG254: its reference step is the 6 MHz reference
+// output (the operator pushes its REF button), levelled to 6 divisions;
+// then the step's frequency.
+TEST_F(TerminalManualGenerator, TheSg254IsGuidedThroughItsReferenceToTheFrequency) {
+    start("[operator]\nbehaviour = \"careful\"\n", "M", "500 2");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(plug_the_cable("SG254", "CH2"));
+
+    ASSERT_TRUE(term.wait_text("SG254 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", 30)) << term.screen();
+    EXPECT_TRUE(has(term.screen(), "SG254 REF BUTTON IN FOR 6.00 MHz ?")) << term.screen();
+    term.key("Enter");
+    ASSERT_TRUE(term.wait_text("SG254 FREQUENCY SET TO <500.375> MHz MIN=485.364 MAX=515.386 ?", 30))
+        << term.screen();
+    term.key("Enter");
+
+    ASSERT_TRUE(term.wait_text("PRESS RETURN TO END", 30)) << term.screen();
+    const std::string s = term.screen();
+    EXPECT_TRUE(has(s, "SG254 SET BY THE OPERATOR")) << s;
+    EXPECT_NEAR(number_after(s, "DUT CH2 READS ") / 500.375, 1.0, 0.03) << s;
+    EXPECT_NEAR(number_after(s, "ON THE BENCH: ") / 500.375, 1.0, 0.03) << s;
+    term.key("Enter");
+    ended();
+    EXPECT_EQ(traced("bench: operator pushed Sg4 REF button in"), 1);
 }
 
 // The careless operator sets the dial several per cent off every time:
