@@ -538,7 +538,7 @@ TEST_F(DataLog, QuotesAndLineEndsInValuesAreMended) {
 // ---- A failing disk ----
 
 // The file-size limit of the process stands for a full disk: a record that
-// does not fit is not written at all, the Part's message is shown, and the
+// does not fit is not written at all, the data-log write error is shown, and the
 // file is a sequence of whole records, so that logging goes on once there is
 // room again.
 TEST_F(DataLog, AFullDiskLeavesWholeRecords) {

@@ -3,9 +3,11 @@
 
 #include "drivers/counter_common.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "config/config.h"
@@ -18,7 +20,13 @@ namespace {
 
 const Model* g_model = nullptr;
 double* g_result = nullptr;
-double g_attenuation[2] = {1, 1};  // A, B
+// The attenuation of inputs A and B of each counter, by its bus address.
+std::map<int16_t, std::array<double, 2>> g_attenuation;
+
+std::array<double, 2>& attenuation() {
+    auto it = g_attenuation.try_emplace(current_address(), std::array<double, 2>{1, 1}).first;
+    return it->second;
+}
 
 std::string what(const Words& w) { return std::string("DC ") + w[0]; }
 
@@ -68,7 +76,7 @@ int16_t att(const Words& w) {
     const char* ch = channel(w);
     const char* a = ch ? choice(w, "1", "10") : nullptr;
     if (!a) return -1;
-    g_attenuation[index_of(ch)] = std::strcmp(a, "10") == 0 ? 10 : 1;
+    attenuation()[index_of(ch)] = std::strcmp(a, "10") == 0 ? 10 : 1;
     return write2(g_model->att, ch, a);
 }
 
@@ -96,7 +104,7 @@ int16_t level(const Words& w) {
     if (!ch) return -1;
     double v = 0;
     if (drv::number_arg(w, 2, what(w).c_str(), &v) != 0) return -1;
-    if (std::fabs(v) > 5 * g_attenuation[index_of(ch)]) return err_exceed_range(v, "LEVEL", "DC");
+    if (std::fabs(v) > 5 * attenuation()[index_of(ch)]) return err_exceed_range(v, "LEVEL", "DC");
     char buf[64];
     std::snprintf(buf, sizeof buf, g_model->level, ch, v);
     return instr_write(buf);
@@ -127,6 +135,6 @@ int16_t ampl(const Words& w) {
     return instr_query_number(q, g_result);
 }
 
-void reset_inputs() { g_attenuation[0] = g_attenuation[1] = 1; }
+void reset_inputs() { attenuation() = {1, 1}; }
 
 }  // namespace dcdrv

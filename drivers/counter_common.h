@@ -44,7 +44,8 @@ int16_t avgs(const Words& w);
 int16_t automatic(const Words& w);
 // The input's peak-to-peak volts into the result.
 int16_t ampl(const Words& w);
-// The channels' attenuation back to x1 (a reset).
+// The running counter's inputs back to x1 (a reset); each counter keeps
+// its own.
 void reset_inputs();
 
 }  // namespace dcdrv

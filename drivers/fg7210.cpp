@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "config/config.h"
@@ -62,22 +63,26 @@ struct State {
     const Function* function = &kFunctions[1];
     double hz = 1000;
     fgdrv::Output out{Wave::Sine, 0.01, 0};
-} g;
+};
+
+// Each generator's setting as the driver last made it, by its bus address.
+std::map<int16_t, State> g_units;
+State& st() { return g_units[current_address()]; }
 
 int16_t write(const char* format, double v) { return fgdrv::write_value(format, v); }
 
-double top_hz() { return g.function->wave == Wave::Dc ? 20e6 : g.function->max_hz; }
+double top_hz() { return st().function->wave == Wave::Dc ? 20e6 : st().function->max_hz; }
 
 int16_t set_frequency(double hz) {
     if (!(hz >= kMinHz && hz <= top_hz())) return err_exceed_range(hz, "FREQ", "FG");
-    g.hz = hz;
+    st().hz = hz;
     return write("FREQ %e", hz);
 }
 
 int16_t select(const Function& f) {
-    if (f.wave != Wave::Dc && g.hz > f.max_hz) return err_exceed_range(g.hz, "FREQ", "FG");
-    g.function = &f;
-    g.out.wave = f.wave;
+    if (f.wave != Wave::Dc && st().hz > f.max_hz) return err_exceed_range(st().hz, "FREQ", "FG");
+    st().function = &f;
+    st().out.wave = f.wave;
     return instr_write(f.code);
 }
 
@@ -97,7 +102,7 @@ int16_t shape(const Words& w) {
             double hz = 0;
             if (fgdrv::fg_number(w, 1, &hz) != 0) return -1;
             if (!(hz >= kMinHz && hz <= f.max_hz)) return err_exceed_range(hz, "FREQ", "FG");
-            g.hz = hz;
+            st().hz = hz;
             if (select(f) != 0) return -1;
             return write("FREQ %e", hz);
         }
@@ -112,8 +117,8 @@ int16_t freq(const Words& w) {
     return set_frequency(hz);
 }
 
-int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, g.out, kLimits, "AMPL %e"); }
-int16_t offset(const Words& w) { return fgdrv::offset(w, g.out, kLimits, "OFFS %e"); }
+int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, st().out, kLimits, "AMPL %e"); }
+int16_t offset(const Words& w) { return fgdrv::offset(w, st().out, kLimits, "OFFS %e"); }
 int16_t width(const Words& w) { return fgdrv::width(w, kLimits, "WIDTH %e"); }
 int16_t duty(const Words& w) { return fgdrv::duty(w, kLimits, "DUTY %.1f"); }
 int16_t nburst(const Words& w) { return fgdrv::nburst(w, kLimits, "BURST %.0f"); }
@@ -142,7 +147,7 @@ int16_t out(const Words& w) { return drv::write_mapped(w, kOut, "FG OUT"); }
 int16_t mtrig(const Words&) { return instr_write("TRIG"); }
 
 int16_t reset(const Words&) {
-    g = State{};
+    st() = State{};
     return instr_write("INIT");
 }
 

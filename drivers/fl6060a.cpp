@@ -5,5 +5,9 @@
 
 #include "drivers/drivers.h"
 #include "drivers/fluke_sg.h"
+#include "instruments/classes.h"
 
-int16_t fl6060a(const char* command, double* result) { return fluke::run(fluke::kFl6060a, command, result); }
+int16_t fl6060a(const char* command, double* result) {
+    const bool b = class_driver_name() == "fl6060b";
+    return fluke::run(b ? fluke::kFl6060b : fluke::kFl6060a, command, result);
+}

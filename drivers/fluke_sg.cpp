@@ -22,12 +22,14 @@
 
 namespace fluke {
 
-// Levels from +15 dBm (the Part's limit; the 6060A/6061A specify +13 dBm,
-// with overrange above it) down to -137 dBm (6060A/6060B) or -127 dBm
-// (6061A); frequencies from 100 kHz (6060A) or 10 kHz (6060B/6061A) to
-// 1050 MHz, as their specifications give them. Volts are rms into 50 ohms:
-// 2 V rms is +19 dBm, the top of the overrange.
+// Levels from +15 dBm (the station's limit; the 6060A/6061A specify
+// +13 dBm, with overrange above it) down to -137 dBm (6060A) or -127 dBm
+// (6060B, 6061A); frequencies from 100 kHz (6060A) or 10 kHz (6060B,
+// 6061A) to 1050 MHz, as their specifications give them. The 6060B runs
+// on the 6060A's driver with its own range (an inventory entry "fl6060b").
+// Volts are rms into 50 ohms: 2 V rms is +19 dBm, the top of the overrange.
 const Model kFl6060a{"Fluke 6060A", "fl6060a()", -137, 0.1};
+const Model kFl6060b{"Fluke 6060A", "fl6060a()", -127, 0.01};
 const Model kFl6061a{"Fluke 6061A", "fl6061a()", -127, 0.01};
 
 namespace {
@@ -36,6 +38,10 @@ constexpr double kRootTwoTwo = 2.8284271;  // volts peak to peak per volt rms
 constexpr double kDbmMax = 15;
 constexpr double kFreqMax = 1050;
 constexpr double kVoltsMax = 2;
+// The generator takes no level of 0 V (it keeps the level it had and
+// reports an entry error), and "AP%fV" carries volts to 1 uV: a level in
+// volts starts there (-107 dBm; lower levels go in dBm).
+constexpr double kVoltsMin = 1e-6;
 
 struct Row {
     const char* format;
@@ -47,7 +53,7 @@ State g_state;
 
 Row dbm_row() { return {"AP%fDB", g_model->dbm_min, kDbmMax}; }
 Row freq_row() { return {"FR%fMZ", g_model->freq_min, kFreqMax}; }
-Row volts_row() { return {"AP%fV", 0, kVoltsMax}; }
+Row volts_row() { return {"AP%fV", kVoltsMin, kVoltsMax}; }
 
 int16_t send(const Row& r, double value, const char* quantity) {
     return send_in_range(value, r.format, r.minimum, r.maximum, quantity, "SG");

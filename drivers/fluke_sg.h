@@ -22,6 +22,7 @@ struct Model {
     double freq_min;
 };
 extern const Model kFl6060a;
+extern const Model kFl6060b;  // the 6060A's driver and label, the 6060B's range
 extern const Model kFl6061a;
 
 constexpr int16_t NO_UNIT = INT16_MIN;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "config/config.h"
@@ -57,7 +58,11 @@ struct State {
     const Function* function = &kFunctions[1];
     double hz = 1000;
     fgdrv::Output out{Wave::Sine, 0.001, 0};
-} g;
+};
+
+// Each generator's setting as the driver last made it, by its bus address.
+std::map<int16_t, State> g_units;
+State& st() { return g_units[current_address()]; }
 
 int16_t write(const char* format, double v) { return fgdrv::write_value(format, v); }
 
@@ -65,9 +70,9 @@ int16_t func(const Words& w) {
     if (!w[1]) return err_no_argument("FG FUNC");
     for (const Function& f : kFunctions) {
         if (std::strcmp(w[1], f.name) != 0) continue;
-        if (f.wave != Wave::Dc && g.hz > f.max_hz) return err_exceed_range(g.hz, "FREQ", "FG");
-        g.function = &f;
-        g.out.wave = f.wave;
+        if (f.wave != Wave::Dc && st().hz > f.max_hz) return err_exceed_range(st().hz, "FREQ", "FG");
+        st().function = &f;
+        st().out.wave = f.wave;
         return instr_write(f.code);
     }
     return err_illegal_argument("FG FUNC", w[1]);
@@ -76,14 +81,14 @@ int16_t func(const Words& w) {
 int16_t freq(const Words& w) {
     double hz = 0;
     if (fgdrv::fg_number(w, 1, &hz) != 0) return -1;
-    const double top = g.function->wave == Wave::Dc ? kFunctions[1].max_hz : g.function->max_hz;
+    const double top = st().function->wave == Wave::Dc ? kFunctions[1].max_hz : st().function->max_hz;
     if (!(hz >= kMinHz && hz <= top)) return err_exceed_range(hz, "FREQ", "FG");
-    g.hz = hz;
+    st().hz = hz;
     return write("FR%fHZ", hz);
 }
 
-int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, g.out, kLimits, "AM%fVO"); }
-int16_t offset(const Words& w) { return fgdrv::offset(w, g.out, kLimits, "OF%fVO"); }
+int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, st().out, kLimits, "AM%fVO"); }
+int16_t offset(const Words& w) { return fgdrv::offset(w, st().out, kLimits, "OF%fVO"); }
 
 int16_t out(const Words& w) { return drv::write_mapped(w, kOut, "FG OUT"); }
 
@@ -93,14 +98,14 @@ int16_t sweep(const Words& w) {
     const char* code = map_keyword(w[1], kSweep);
     if (!code) return err_illegal_argument("FG SWEEP", w[1]);
     if (std::strcmp(w[1], "LINEAR") == 0 || std::strcmp(w[1], "LOG") == 0) {
-        if (g.function->wave != Wave::Sine && g.function->wave != Wave::Square)
+        if (st().function->wave != Wave::Sine && st().function->wave != Wave::Square)
             return err_text("DRIVER ERROR-> FG SWEEP NEEDS SINE OR SQUARE ON THE %s", kModel);
         double start = 0, stop = 0, t = 0;
         if (fgdrv::fg_number(w, 2, &start) != 0 || fgdrv::fg_number(w, 3, &stop) != 0 ||
             fgdrv::fg_number(w, 4, &t) != 0)
             return -1;
         for (double f : {start, stop})
-            if (!(f >= kMinHz && f <= g.function->max_hz)) return err_exceed_range(f, "SWEEP", "FG");
+            if (!(f >= kMinHz && f <= st().function->max_hz)) return err_exceed_range(f, "SWEEP", "FG");
         if (std::strcmp(w[1], "LOG") == 0 && !(start > 0 && stop > start))
             return err_illegal_argument("FG SWEEP LOG", w[2]);
         if (!(t >= kMinSweep && t <= kMaxSweep)) return err_exceed_range(t, "SWEEP TIME", "FG");
@@ -110,7 +115,7 @@ int16_t sweep(const Words& w) {
 }
 
 int16_t reset(const Words&) {
-    g = State{};
+    st() = State{};
     return instr_write("FU1,FR1000.000000HZ,AM0.001000VO,OF0.000000VO,RF1");
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "config/config.h"
@@ -55,7 +56,11 @@ constexpr double kMinHz = 1e-3, kMaxHz = 50e6;
 constexpr double kMinSweep = 10e-3, kMaxSweep = 999;
 constexpr fgdrv::Limits kLimits{0.01, 16, 8, 7.95, 10e-9, 999e-3, 10, 90, 1999};
 
-fgdrv::Output g{Wave::Sine, 0.01, 0};
+// Each generator's output as the driver last set it, by its bus address.
+std::map<int16_t, fgdrv::Output> g_units;
+fgdrv::Output& st() {
+    return g_units.try_emplace(current_address(), fgdrv::Output{Wave::Sine, 0.01, 0}).first->second;
+}
 
 int16_t write(const char* format, double v) { return fgdrv::write_value(format, v); }
 
@@ -63,7 +68,7 @@ int16_t func(const Words& w) {
     if (!w[1]) return err_no_argument("FG FUNC");
     for (const Function& f : kFunctions) {
         if (std::strcmp(w[1], f.name) != 0) continue;
-        g.wave = f.wave;
+        st().wave = f.wave;
         return instr_write(f.code);
     }
     return err_illegal_argument("FG FUNC", w[1]);
@@ -76,8 +81,8 @@ int16_t freq(const Words& w) {
     return write("FRQ %.6E HZ\r\n", hz);
 }
 
-int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, g, kLimits, "AMP %.4E V\r\n"); }
-int16_t offset(const Words& w) { return fgdrv::offset(w, g, kLimits, "OFS %.4E V\r\n"); }
+int16_t amplitude(const Words& w) { return fgdrv::amplitude(w, st(), kLimits, "AMP %.4E V\r\n"); }
+int16_t offset(const Words& w) { return fgdrv::offset(w, st(), kLimits, "OFS %.4E V\r\n"); }
 int16_t width(const Words& w) { return fgdrv::width(w, kLimits, "WID %.4E S\r\n"); }
 int16_t duty(const Words& w) { return fgdrv::duty(w, kLimits, "DTY %.1f %%\r\n"); }
 int16_t nburst(const Words& w) { return fgdrv::nburst(w, kLimits, "BUR %.0f #\r\n"); }
@@ -118,7 +123,7 @@ int16_t sweep(const Words& w) {
 }
 
 int16_t reset(const Words&) {
-    g = fgdrv::Output{Wave::Sine, 0.01, 0};
+    st() = fgdrv::Output{Wave::Sine, 0.01, 0};
     return instr_write("M1,W1,FRQ 1.000000E+03 HZ,AMP 1.0000E-02 V,OFS 0.0000E+00 V,C0,D1\r\n");
 }
 

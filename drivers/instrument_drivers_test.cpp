@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "drivers/pm_common.h"
 #include "executive/os_err.h"
@@ -153,6 +154,23 @@ TEST_F(Drivers, Dc3780) {
     EXPECT_EQ(d.messages()[d.messages().size() - 2], "RQS OFF");
 }
 
+// Each counter keeps its own inputs' attenuation: the trigger-level limit of
+// one counter is not that of another, and one's reset leaves the other's.
+TEST_F(Drivers, CountersKeepTheirOwnInputAttenuation) {
+    StatusDevice& a = device(14);
+    StatusDevice& b = device(15);
+    inventory(block("Dc", "dc7210", 1, 14) + block("Dc", "dc3780", 2, 15) + block("Dc", "dc7210", 3, 16));
+    StatusDevice& c = device(16);
+    const Call dc1 = [this](const char* cmd) { return Dc(cmd, &value, 1); };
+    const Call dc2 = [this](const char* cmd) { return Dc(cmd, &value, 2); };
+    const Call dc3 = [this](const char* cmd) { return Dc(cmd, &value, 3); };
+    EXPECT_EQ(sent(a, dc1, "RESET;ATT A 10;LEVEL A 20"), (Msgs{"INIT", "ATT A,10", "LEV A,20.000000"}));
+    refused(b, dc2, {{"LEVEL A 20", "DRIVER ERROR-> 20 LEVEL WOULD EXCEED DC RANGE"}});
+    refused(c, dc3, {{"LEVEL A 20", "DRIVER ERROR-> 20 LEVEL WOULD EXCEED DC RANGE"}});
+    EXPECT_EQ(sent(b, dc2, "RESET"), (Msgs{"CTR INIT"}));
+    EXPECT_EQ(sent(a, dc1, "LEVEL A -30"), (Msgs{"LEV A,-30.000000"}));
+}
+
 // ---- function generators ----
 
 TEST_F(Drivers, Hp3325a) {
@@ -181,6 +199,48 @@ TEST_F(Drivers, Hp3325a) {
     // A frequency a new function cannot reach keeps the function.
     ASSERT_EQ(Fg("FREQ 1E6", 1), 0);
     refused(d, fg, {{"FUNC TRIANGLE", "DRIVER ERROR-> 1e+06 FREQ WOULD EXCEED FG RANGE"}});
+}
+
+// Two generators of one model: each one's function, frequency, amplitude
+// and offset limit what is asked of it, not of the other.
+TEST_F(Drivers, FunctionGeneratorsKeepTheirOwnSettings) {
+    struct Model {
+        const char* driver;
+        const char* narrow;    // a function that cannot reach 1 MHz (none: "")
+        const char* big;       // an amplitude that leaves no room for the offset
+        const char* offset;    // an offset a small amplitude allows
+    } models[] = {
+        {"hp3325a", "FUNC TRIANGLE", "VPP 10", "OFFSET 4.5"},
+        {"fg7210", "FUNC TRIANGLE", "VPP 10", "OFFSET 4.5"},
+        {"hp8116a", "", "VPP 16", "OFFSET 7.9"},
+    };
+    // Units 1 and 2 of the first model, 3 and 4 of the second, ...
+    std::string blocks;
+    for (int k = 0; k < 6; ++k) blocks += block("Fg", models[k / 2].driver, k + 1, 17 + k);
+    std::vector<StatusDevice*> devices;
+    for (int k = 0; k < 6; ++k) devices.push_back(&device(17 + k));
+    inventory(blocks);
+    for (int m = 0; m < 3; ++m) {
+        const Model& model = models[m];
+        SCOPED_TRACE(model.driver);
+        const int16_t u1 = static_cast<int16_t>(2 * m + 1), u2 = static_cast<int16_t>(2 * m + 2);
+        StatusDevice& a = *devices[2 * m];
+        StatusDevice& b = *devices[2 * m + 1];
+        const Call fg1 = [u1](const char* c) { return Fg(c, u1); };
+        const Call fg2 = [u2](const char* c) { return Fg(c, u2); };
+        sent(a, fg1, "RESET");
+        sent(b, fg2, "RESET");
+        sent(a, fg1, "FREQ 1E3");
+        if (*model.narrow) sent(a, fg1, model.narrow);
+        sent(a, fg1, model.big);
+        EXPECT_EQ(sent(b, fg2, "FREQ 1E6").size(), 1u);
+        EXPECT_EQ(sent(b, fg2, model.offset).size(), 1u);
+        sent(b, fg2, "RESET");
+        // The first one's amplitude still leaves it no room for an offset.
+        clear_error();
+        EXPECT_EQ(fg1(model.offset), -1);
+        EXPECT_NE(last_error().find("OFFSET WOULD EXCEED FG RANGE"), std::string::npos) << last_error();
+    }
 }
 
 TEST_F(Drivers, Hp8116a) {

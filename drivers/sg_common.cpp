@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "config/config.h"
@@ -45,11 +46,13 @@ int16_t request(const Words& w, double* x) {
 
 const Programmable* g_model = nullptr;
 double* g_result = nullptr;
-// The last level (volts rms) and frequency (hertz) each model was sent.
+// The last level (volts rms) and frequency (hertz) each generator was
+// sent, by its model and unit.
 struct Sent {
     double vrms = 0, hz = 0;
 };
-std::map<const Programmable*, Sent> g_sent;
+std::map<std::pair<const Programmable*, int16_t>, Sent> g_sent;
+Sent& sent() { return g_sent[{g_model, class_unit()}]; }
 
 int16_t setting(const Words& w) {
     const SettingRow* row = find_row(g_model->rows, w[0]);
@@ -60,14 +63,14 @@ int16_t setting(const Words& w) {
     if (!std::isfinite(value)) return err_exceed_range(x, w[0], "SG");
     const int16_t r = send_in_range(value, row->format, row->minimum, row->maximum, w[0], "SG");
     if (r == 0) {
-        if (is_frequency(w[0])) g_sent[g_model].hz = convert(w[0], x, Unit::Hz);
-        else g_sent[g_model].vrms = convert(w[0], x, Unit::VoltsRms);
+        if (is_frequency(w[0])) sent().hz = convert(w[0], x, Unit::Hz);
+        else sent().vrms = convert(w[0], x, Unit::VoltsRms);
     }
     return r;
 }
 
 int16_t reset(const Words&) {
-    g_sent[g_model] = Sent{};
+    sent() = Sent{};
     return instr_write(g_model->reset);
 }
 
@@ -164,8 +167,8 @@ int16_t run_programmable(const Programmable& model, const char* command, double*
 }
 
 double* programmable_result() { return g_result; }
-double last_level_vrms() { return g_model ? g_sent[g_model].vrms : 0; }
-double last_frequency_hz() { return g_model ? g_sent[g_model].hz : 0; }
+double last_level_vrms() { return g_model ? sent().vrms : 0; }
+double last_frequency_hz() { return g_model ? sent().hz : 0; }
 
 int16_t run_manual(const Manual& model, const char* command) {
     trace_driver(model.trace);

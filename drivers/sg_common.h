@@ -55,8 +55,8 @@ double convert(const char* keyword, double x, Unit to);
 int16_t run_programmable(const Programmable& model, const char* command, double* result);
 // The result pointer the running command was given (for the extra keywords).
 double* programmable_result();
-// The last level (volts rms) and frequency (hertz) sent to the model that
-// runs; 0 until set and after its RESET.
+// The last level (volts rms) and frequency (hertz) sent to the generator
+// that runs (its model and unit); 0 until set and after its RESET.
 double last_level_vrms();
 double last_frequency_hz();
 

@@ -88,14 +88,17 @@ TEST_F(SignalGenerator, FlukeStringsAndLimits) {
     // The rows' limits: 6060A 0.1 .. 1050 MHz, -137 .. 15 dBm; 6061A from
     // 0.01 MHz and -127 dBm; volts 0 .. 2 rms at the generator.
     ASSERT_EQ(sg("ATTEN 1"), 0);
-    EXPECT_EQ(sent(d, "FREQ 1E5;FREQ 1.05E9;DBM -137;DBM 15;VRMS 0;VRMS 2"),
-              (Msgs{"FR0.100000MZ", "FR1050.000000MZ", "AP-137.000000DB", "AP15.000000DB", "AP0.000000V",
+    EXPECT_EQ(sent(d, "FREQ 1E5;FREQ 1.05E9;DBM -137;DBM 15;VRMS 1E-6;VRMS 2"),
+              (Msgs{"FR0.100000MZ", "FR1050.000000MZ", "AP-137.000000DB", "AP15.000000DB", "AP0.000001V",
                     "AP2.000000V"}));
     refused(d, "FREQ 9E4", "DRIVER ERROR-> 0.09 FREQ WOULD EXCEED SG RANGE");
     refused(d, "FREQ 1.06E9", "DRIVER ERROR-> 1060 FREQ WOULD EXCEED SG RANGE");
     refused(d, "DBM -137.5", "DRIVER ERROR-> -137.5 DBM WOULD EXCEED SG RANGE");
     refused(d, "DBM 15.1", "DRIVER ERROR-> 15.1 DBM WOULD EXCEED SG RANGE");
     refused(d, "VRMS 2.01", "DRIVER ERROR-> 2.01 VRMS WOULD EXCEED SG RANGE");
+    // The generator refuses 0 V (and keeps its level): so does the driver.
+    refused(d, "VRMS 0", "DRIVER ERROR-> 0 VRMS WOULD EXCEED SG RANGE");
+    refused(d, "VPP 0", "DRIVER ERROR-> 0 VPP WOULD EXCEED SG RANGE");
     refused(d, "VPP -1", "DRIVER ERROR-> -0.353553 VPP WOULD EXCEED SG RANGE");
     refused(d, "ATTEN 2;VRMS 1.5", "DRIVER ERROR-> 3 VRMS WOULD EXCEED SG RANGE");
     ASSERT_EQ(sg("ATTEN 1"), 0);
@@ -141,7 +144,7 @@ TEST_F(SignalGenerator, FlukeCorrectedLevels) {
     sgtable::SgTable t;
     ASSERT_EQ(sgtable::parse_sg_table(table_text(3, 1.02), &t), 3);
 
-    // Before the table: VPP 2.5 with factor 2 as the Part's example.
+    // Before the table: VPP 2.5 with factor 2 as in the worked example.
     EXPECT_EQ(sent(d, "ATTEN 2;VPP 2.5"), (Msgs{"AP1.767767V"}));
     // The table's line 7 makes 3 the factor; a level or frequency command
     // then sets both, the level corrected and in volts rms.
@@ -179,6 +182,16 @@ TEST_F(SignalGenerator, FlukeCorrectedLevels) {
     EXPECT_EQ(records.size(), 1u);
     EXPECT_EQ(fluke::state().requested_mhz, 10.0075);
     EXPECT_EQ(sent(d, "TABLE OFF;VPP 1").size(), 1u);
+}
+
+// A 6060B on the 6060A's driver: its own range, 10 kHz and -127 dBm.
+TEST_F(SignalGenerator, Fluke6060bKeepsToItsRange) {
+    mosk_test::StatusDevice& d = device(4);
+    inventory(block("Sg", "fl6060b", 1, 4));
+    EXPECT_EQ(sent(d, "RESET;FREQ 1E4;DBM -127"),
+              (Msgs{"AE0,AI0,FI0,FE0", "AP-120DB,FR1MZ,RO0", "FR0.010000MZ", "AP-127.000000DB"}));
+    refused(d, "DBM -130", "DRIVER ERROR-> -130 DBM WOULD EXCEED SG RANGE");
+    refused(d, "FREQ 9E3", "DRIVER ERROR-> 0.009 FREQ WOULD EXCEED SG RANGE");
 }
 
 TEST_F(SignalGenerator, FlukeStateIsSharedAndTablesBelongToTheirUnit) {
@@ -287,7 +300,8 @@ TEST_F(SignalGenerator, WiltronGeneratorsByModel) {
 
 TEST_F(SignalGenerator, Sg7230AndItsAccuracy) {
     mosk_test::StatusDevice& d = device(8);
-    inventory(block("Sg", "sg7230", 1, 8));
+    mosk_test::StatusDevice& d2 = device(9);
+    inventory(block("Sg", "sg7230", 1, 8) + block("Sg", "sg7230", 2, 9));
     EXPECT_EQ(sent(d, "RESET;FREQ 1E6;DBM -10;VPP 1;VRMS 2;OUT ON;OUT OFF"),
               (Msgs{"INIT", "FRE 1000000.000000", "AMP -10.000000:DBM", "AMP 0.353553", "AMP 2.000000", "OUT ON",
                     "OUT OFF"}));
@@ -306,9 +320,16 @@ TEST_F(SignalGenerator, Sg7230AndItsAccuracy) {
     EXPECT_EQ(sg("FREQ 2E9"), -1);
     ASSERT_EQ(sg("ACCURACY"), 0);
     EXPECT_EQ(value, 4.0);
+    // Another SG 7230's settings are its own.
+    EXPECT_EQ(sent(d2, "RESET;FREQ 5E7;DBM -10", 2), (Msgs{"INIT", "FRE 50000000.000000", "AMP -10.000000:DBM"}));
+    ASSERT_EQ(sg("ACCURACY"), 0);
+    EXPECT_EQ(value, 4.0);
+    ASSERT_EQ(sg("ACCURACY", 2), 0);
+    EXPECT_EQ(value, 1.5);
     ASSERT_EQ(sg("RESET"), 0);
     EXPECT_EQ(sg("ACCURACY"), -1);
     EXPECT_EQ(last_error(), "DRIVER ERROR-> SG ACCURACY NEEDS A FREQUENCY AND A LEVEL SET FIRST");
+    ASSERT_EQ(sg("ACCURACY", 2), 0);
 }
 
 // ---- manual generators ----

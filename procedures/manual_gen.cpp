@@ -147,12 +147,13 @@ int16_t frequency_loop(int gen, double f, double tol, int16_t mode, int n, bool 
     return 0;
 }
 
-// A gauge label: the whole number, or in three significant digits when the
+// A gauge label: the whole number, or in two significant digits with its
+// exponent ("1.2e+03", the seven characters a label may have) when the
 // whole number would need more than three digits.
 std::string gauge_label(double v) {
     const double whole = std::floor(v);
     if (whole < 1000) return fmt("%d", static_cast<int>(whole));
-    return fmt("%.2e", v);
+    return fmt("%.1e", v);
 }
 
 bool contains(std::string_view text, std::string_view what) {

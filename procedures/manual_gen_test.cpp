@@ -29,11 +29,23 @@ protected:
                 r = "TRIGGER\n";
                 return true;
             }
+            if (m.rfind("MEASUREMENT:IMMED:TYPE ", 0) == 0) {
+                rms = m.substr(23) == "RMS";
+                return false;
+            }
             if (m != "MEASUREMENT:IMMED:VALUE?") return false;
-            ++readings;
             // What the operator has been shown up to this reading.
             for (const std::string& row : sim::Operator::read_screen())
                 if (!row.empty()) shown.insert(row);
+            if (rms) {
+                const double v = levels.empty() ? 0 : levels.front();
+                if (!levels.empty()) levels.pop_front();
+                char b[32];
+                std::snprintf(b, sizeof b, "%.6E\n", v);
+                r = b;
+                return true;
+            }
+            ++readings;
             // Past the script the generator has drifted far off.
             const double v = script.empty() ? 50e6 : script.front();
             if (!script.empty()) script.pop_front();
@@ -58,7 +70,9 @@ protected:
             if (row.find(text) != std::string::npos) return true;
         return false;
     }
-    std::deque<double> script;
+    std::deque<double> script;   // frequency readings
+    std::deque<double> levels;   // rms readings
+    bool rms = false;            // the measurement asked for
     int readings = 0;
     std::set<std::string> shown;
 };
@@ -86,6 +100,26 @@ TEST_F(ManualGenLoop, ABadReadingStartsTheCountAgain) {
     EXPECT_EQ(readings, 6);
     EXPECT_TRUE(was_shown("ADJUST the SG253 GENERATOR FREQUENCY"));
     EXPECT_TRUE(on_screen("SG253 FREQUENCY SET TO <100.000> MHz MIN=98.000 MAX=102.000 ?"));
+}
+
+// A target whose doubled whole number has four digits: the gauge's labels
+// still name the target and twice it (within the seven characters a label
+// has), not the gauge's own -100 .. +100.
+TEST_F(ManualGenLoop, LargeTargetsKeepTheirGaugeLabels) {
+    ManualGenState& st = manual_gen_state();
+    st.volts_per_div = 0.001;
+    st.target = 600;
+    const double in_band = 600 * 0.001 / 2.828;  // rms of 600 divisions
+    levels = {0.0, 0.0, in_band, in_band, in_band, in_band, in_band};
+    script = {100e6, 100e6};
+    ASSERT_EQ(set_amplitude(1, 100e6, 0.02, 1), 0) << last_error();
+    EXPECT_TRUE(levels.empty());
+    bool labels = false;
+    for (const std::string& row : shown) {
+        EXPECT_EQ(row.find("+100"), std::string::npos) << row;
+        labels = labels || (row.find("600") != std::string::npos && row.find("1.2e+03") != std::string::npos);
+    }
+    EXPECT_TRUE(labels);
 }
 
 }  // namespace

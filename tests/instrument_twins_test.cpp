@@ -103,6 +103,37 @@ TEST_F(Twins, SignalGeneratorsPutOutWhatTheirDriversAsk) {
     EXPECT_EQ(rms_into_50("Sg1.OUT"), 0.0);
 }
 
+// Every generator takes each of its driver's settings up to the ends of
+// the driver's rows: the driver refuses what the instrument would.
+TEST_F(Twins, GeneratorsTakeTheirDriversWholeRange) {
+    fluke::reset_state();
+    struct Case {
+        const char* driver;
+        std::vector<const char*> commands;
+    } cases[] = {
+        {"hp8642a", {"FREQ 1E5", "FREQ 1057.5E6", "DBM -140", "DBM 20", "VRMS 1E-6", "VRMS 2.236", "VPP 6.32"}},
+        {"hp8656a", {"FREQ 1E5", "FREQ 990E6", "DBM -127", "DBM 13", "VRMS 1E-6", "VOLTS 0.998"}},
+        {"wt6722a20", {"FREQ 10E6", "FREQ 8.6E9", "DBM -110", "DBM 20"}},
+        {"wt6747a20", {"FREQ 20E9", "DBM 20"}},
+        {"wt6759b10", {"FREQ 26.5E9", "DBM 10", "DBM -110"}},
+        {"sg7230", {"FREQ 10E3", "FREQ 1.1E9", "DBM -47", "DBM 19", "VRMS 0.001", "VRMS 2"}},
+        {"fl6060a", {"ATTEN 1", "FREQ 1E5", "FREQ 1050E6", "DBM -137", "DBM 15", "VRMS 1E-6", "VRMS 2"}},
+        {"fl6061a", {"ATTEN 1", "FREQ 1E4", "FREQ 1050E6", "DBM -127", "DBM 15", "VPP 5.65"}},
+        {"fl6060b", {"ATTEN 1", "FREQ 1E4", "FREQ 1050E6", "DBM -127", "DBM 15", "VRMS 2"}},
+    };
+    std::vector<sim::Twin*> ts;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ts.push_back(&twin(cases[i].driver, "Sg", static_cast<int>(i + 1), static_cast<int>(2 + i)));
+    load_inventory_of_twins();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].driver);
+        for (const char* c : cases[i].commands) {
+            ASSERT_EQ(Sg(c, static_cast<int16_t>(i + 1)), 0) << c << ": " << last_error();
+            took(*ts[i], c);
+        }
+    }
+}
+
 TEST_F(Twins, PowerMetersReadWhatArrives) {
     const char* drivers[] = {"hp437b", "ma6960", "hu47770h", "hp436a"};
     std::vector<sim::Twin*> ts;

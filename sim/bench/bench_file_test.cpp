@@ -78,6 +78,12 @@ TEST(BenchFile, DamagedFilesAreRefusedWithTheirPlace) {
         {"[unit]\nserial = \"b/../x\"\n",
          "/sim/bench.toml: line 2, column 10: unit.serial: a serial number is 1 to 8 upper-case letters and digits, not "
          "\"b/../x\""},
+        // The identity goes into ID? (fields split at ",") and, quoted, into
+        // the truth file.
+        {"[unit]\nmodel = 'VDX\"540'\n",
+         "/sim/bench.toml: line 2, column 9: unit.model: a model is 1 to 20 printable characters"},
+        {"[unit]\nmodel = \"VDX\\u0007540\"\n", "/sim/bench.toml: line 2, column 9: unit.model: a model is"},
+        {"[unit]\nfirmware = 'FV:1.3\\'\n", "/sim/bench.toml: line 2, column 12: unit.firmware: a firmware text is"},
         {"[unit]\nseed = 1.5\n", "/sim/bench.toml: line 2, column 8: unit.seed: a whole number is wanted, not a number"},
         {"[unit]\nfailing_diagnostics = [\"Coffee\"]\n",
          "/sim/bench.toml: line 2, column 23: unit.failing_diagnostics: \"Coffee\" is no power-up test"},

@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kMinHz = 10e3, kMaxHz = 1.1e9;
 constexpr double kMinV = 1e-3, kMaxV = 2.0;
+constexpr double kMinDbm = -47, kMaxDbm = 19;
 
 double vrms_of(double dbm) { return std::sqrt(50 * 1e-3 * std::pow(10.0, dbm / 10)); }
 
@@ -74,9 +75,16 @@ private:
             char* end = nullptr;
             double v = std::strtod(a.c_str(), &end);
             if (end == a.c_str()) return Result::CommandError;
-            if (std::string(end) == ":DBM") v = vrms_of(v);
-            else if (*end) return Result::CommandError;
-            if (!(v >= kMinV * (1 - 1e-9) && v <= kMaxV * (1 + 1e-9))) return Result::ExecutionError;
+            if (std::string(end) == ":DBM") {
+                // The range in dBm as the data sheet gives it (-47 dBm is a
+                // hair under 1 mV).
+                if (!(v >= kMinDbm - 1e-9 && v <= kMaxDbm + 1e-9)) return Result::ExecutionError;
+                v = vrms_of(v);
+            } else if (*end) {
+                return Result::CommandError;
+            } else if (!(v >= kMinV * (1 - 1e-9) && v <= kMaxV * (1 + 1e-9))) {
+                return Result::ExecutionError;
+            }
             vrms_ = v;
         } else {
             return Result::Unknown;

@@ -198,6 +198,31 @@ TEST_F(Acq, QuantisationClippingAndNoise) {
     }
 }
 
+// The input's own noise reaches the record through the path: all of it
+// within the bandwidth, a share beyond it; hi-res averages away only what
+// changes within a point's interval.
+TEST_F(Acq, TheInputsNoiseIsSeen) {
+    const double gain = 1 + sim::unit_preset("default", 1).truth.get("gain_error_x10", 0);
+    auto rms_of = [&](double rms, double bandwidth, const char* setup) {
+        sim::Signal s;
+        s.noise.push_back({rms, bandwidth});
+        apply(s);
+        write(std::string("CH1:VOLTS 0.005;IMPEDANCE FIFTY;") + setup);
+        EXPECT_TRUE(acquire());
+        return measure("RMS");
+    };
+    // 2 mV rms to 20 MHz at 5 mV/div: ten levels, far above the unit's own.
+    EXPECT_NEAR(rms_of(2e-3, 20e6, "BANDWIDTH FULL;:ACQUIRE:MODE SAMPLE"), 2e-3 * gain, 2e-4);
+    // To 200 MHz through the 20 MHz filter (two poles at 21 MHz): about
+    // 23 MHz of the 200 pass.
+    EXPECT_NEAR(rms_of(2e-3, 200e6, "BANDWIDTH TWENTY;:ACQUIRE:MODE SAMPLE"), 2e-3 * gain * std::sqrt(23.3 / 200),
+                1e-4);
+    // Hi-res at 10 us a point: noise to 10 kHz changes too slowly to average
+    // out, noise to 20 MHz mostly does.
+    EXPECT_NEAR(rms_of(2e-3, 10e3, "BANDWIDTH FULL;:ACQUIRE:MODE HIRES"), 2e-3 * gain, 2e-4);
+    EXPECT_LT(rms_of(2e-3, 20e6, "BANDWIDTH FULL;:ACQUIRE:MODE HIRES"), 2e-4);
+}
+
 // The firmware's reading of a DC level against what the unit's true
 // parameters make of it: gain, offset and position scales, balance.
 TEST_F(Acq, DcReadingFollowsTheChain) {
@@ -409,6 +434,13 @@ TEST_F(Acq, RangesEncodingsEnvelopeAndHistogram) {
     EXPECT_EQ(query("DATA:STOP?"), "500");  // the stop the record allows
     const std::vector<int> lsb = curve(2);
     ASSERT_EQ(lsb.size(), 490u);
+    // A start after the stop: the same range, as the queries report it.
+    write("DATA:START 400;STOP 21");
+    EXPECT_EQ(query("DATA:START?;STOP?"), "21;400");
+    const std::vector<int> swapped = curve(2);
+    ASSERT_EQ(swapped.size(), 380u);
+    EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), lsb.begin() + 10));
+    write("DATA:START 11;STOP 2000");
     // Signed MSB first, and offset binary, carry the same points.
     write("DATA:ENCDG RIBINARY;WIDTH 2;:CURVE?");
     std::string b = read_raw();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "sim/vdx540/nvram.h"
 #include "sim/vdx540/parser.h"
@@ -183,6 +184,9 @@ private:
     // An acquisition sequence still to finish: the operation *OPC waits for.
     static bool sequence_pending(Vdx540& d);
     static int record_points(Vdx540& d);
+    // The first and last point a transfer of a record of `points` sends:
+    // DATA:START and DATA:STOP in either order, within the record.
+    static std::pair<int, int> transfer_range(const Vdx540& d, int points);
     static void write_constant(Vdx540& d, Call& c, NvType t, int64_t addr, size_t value_arg);
     static void read_constant(Vdx540& d, Call& c, NvType t, int64_t addr);
 };

@@ -51,18 +51,20 @@ int CommandSet::record_points(Vdx540& d) {
     return r && !r->empty() ? r->length : d.settings_.record_length;
 }
 
-void CommandSet::data_start_q(Vdx540& d, Call& c) {
-    c.reply = nr1(std::min(d.settings_.data_start, record_points(d)));
+std::pair<int, int> CommandSet::transfer_range(const Vdx540& d, int points) {
+    const int hi = std::min(std::max(d.settings_.data_start, d.settings_.data_stop), points);
+    const int lo = std::min(std::min(d.settings_.data_start, d.settings_.data_stop), hi);
+    return {lo, hi};
 }
+
+void CommandSet::data_start_q(Vdx540& d, Call& c) { c.reply = nr1(transfer_range(d, record_points(d)).first); }
 
 void CommandSet::data_stop(Vdx540& d, Call& c) {
     c.want_args(1, 1);
     d.settings_.data_stop = static_cast<int>(c.integer(0, 1, kLongestRecord));
 }
 
-void CommandSet::data_stop_q(Vdx540& d, Call& c) {
-    c.reply = nr1(std::min(d.settings_.data_stop, record_points(d)));
-}
+void CommandSet::data_stop_q(Vdx540& d, Call& c) { c.reply = nr1(transfer_range(d, record_points(d)).second); }
 
 void CommandSet::data_width(Vdx540& d, Call& c) {
     c.want_args(1, 1);

@@ -61,8 +61,7 @@ void CommandSet::curve_q(Vdx540& d, Call& c) {
     c.want_args(0, 0);
     const Record* r = record_of(d, d.settings_.data_source);
     if (!r || r->empty()) c.refuse(err::kExecution, "Execution error; no waveform in " + d.settings_.data_source.name());
-    const int stop = std::min(d.settings_.data_stop, r->length);
-    const int start = std::min(d.settings_.data_start, stop);
+    const auto [start, stop] = transfer_range(d, r->length);
     const int width = d.settings_.data_width;
     const Communication::Encoding enc = d.comm_.encoding;
     std::string data;

@@ -24,6 +24,28 @@ int16_t wide_of(double level) {
 // conversion within its interval.
 constexpr double kConverterRate = 1e9;
 
+// One noise part of the input signal at the converter: its rms (levels)
+// and the bandwidth the path leaves it (Hz).
+struct InputNoise {
+    double sigma;
+    double bandwidth;
+};
+
+std::vector<InputNoise> input_noise(const FrontEnd& fe, const Signal& in) {
+    std::vector<InputNoise> out;
+    const Response& r = fe.response;
+    for (const Noise& n : in.noise) {
+        if (!(n.rms > 0) || !(n.bandwidth > 0) || !std::isfinite(n.rms) || !std::isfinite(n.bandwidth)) continue;
+        // The power the path passes of white noise flat to its bandwidth,
+        // against the path's own gain of one.
+        const double ref = std::fabs(r.dc()) > 1e-12 ? r.dc() * r.dc() : std::pow(r.magnitude(n.bandwidth), 2);
+        const double kept = std::clamp(r.noise_bandwidth(n.bandwidth) * ref, 0.0, n.bandwidth);
+        const double levels = n.rms * std::sqrt(kept / n.bandwidth) * kLevelsPerDiv * fe.gain / fe.set.volts;
+        out.push_back({levels, kept});
+    }
+    return out;
+}
+
 }  // namespace
 
 int8_t Record::narrow(size_t k) const {
@@ -86,7 +108,11 @@ Record acquire_record(const RecordJob& job) {
     const double first = -job.length * job.trigger_position / 100 * step;
     const Response::Output out(fe.response, *job.input);
     NoiseSource noise(job.seed);
-    const double sigma = fe.noise;
+    // The noise at the converter: the front end's own and the input's.
+    const std::vector<InputNoise> in_noise = input_noise(fe, *job.input);
+    double variance = fe.noise * fe.noise;
+    for (const InputNoise& x : in_noise) variance += x.sigma * x.sigma;
+    const double sigma = std::sqrt(variance);
 
     // The converter input of point k for one trigger instant.
     std::vector<double> analog(n);
@@ -108,7 +134,12 @@ Record acquire_record(const RecordJob& job) {
         case AcqMode::HiRes: {
             // Every conversion within the point's interval is averaged.
             const double per = std::max(1.0, std::floor(rec.xincr * kConverterRate));
-            const double spread = std::sqrt((sigma * sigma + 1.0 / 12) / per);
+            // The front end's noise is independent from one conversion to
+            // the next; an input's narrower noise only every 1 / (2 B).
+            double spread_sq = (fe.noise * fe.noise + 1.0 / 12) / per;
+            for (const InputNoise& x : in_noise)
+                spread_sq += x.sigma * x.sigma / std::clamp(2 * x.bandwidth * rec.xincr, 1.0, per);
+            const double spread = std::sqrt(spread_sq);
             trace(trig.back());
             for (size_t k = 0; k < n; ++k) {
                 const double mean = per > 1 ? conv.expected(analog[k], sigma) + spread * noise.gauss()

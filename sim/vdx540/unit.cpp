@@ -132,6 +132,15 @@ std::string format_number(double v) {
     return s;
 }
 
+// A text the unit shows in its identity: printable, and none of the
+// characters that separate its fields or end a quoted text.
+bool identity_text_ok(const std::string& s, size_t most) {
+    if (s.empty() || s.size() > most) return false;
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+        return c >= 0x20 && c < 0x7F && c != ',' && c != ';' && c != '"' && c != '\\';
+    });
+}
+
 bool serial_ok(const std::string& s) {
     if (s.empty() || s.size() > 8) return false;
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isupper(c) || std::isdigit(c); });
@@ -236,7 +245,8 @@ void read_unit_table(const BenchTable& t, UnitSpec& unit) {
     unit = unit_preset(preset, static_cast<uint64_t>(seed), fault);
 
     if (auto v = t.text("model")) {
-        if (v->empty() || v->size() > 20) t.refuse("model", "the model must be 1 to 20 characters");
+        if (!identity_text_ok(*v, 20))
+            t.refuse("model", "a model is 1 to 20 printable characters without , ; \" or \\");
         unit.model = *v;
     }
     if (auto v = t.text("serial")) {
@@ -246,8 +256,8 @@ void read_unit_table(const BenchTable& t, UnitSpec& unit) {
     }
     for (const char* key : {"firmware", "cal_firmware"}) {
         if (auto v = t.text(key)) {
-            if (v->empty() || v->size() > 40 || v->find_first_of(",;\"\n") != std::string::npos)
-                t.refuse(key, "a firmware text is 1 to 40 characters without , ; \" or a line end");
+            if (!identity_text_ok(*v, 40))
+                t.refuse(key, "a firmware text is 1 to 40 printable characters without , ; \" or \\");
             (std::string_view(key) == "firmware" ? unit.firmware : unit.cal_firmware) = *v;
         }
     }
