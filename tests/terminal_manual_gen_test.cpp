@@ -7,6 +7,7 @@
 // the interrupt key leaves the guidance to the interrupt menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/drive_tree.h"
 #include "tests/tmux_session.h"
@@ -64,10 +67,29 @@ protected:
             sh_quoted(status.string()) + "; exec sleep 600";
         ASSERT_TRUE(term.start(command));
     }
+    // Waits until every one of `texts` stands on the screen and the screen
+    // has settled; the screen then, or "" after `seconds`. The program
+    // writes its lines first and its prompt last, dropping the keys typed
+    // before it: a key is sent only once the prompt is among `texts`.
+    std::string when(const std::vector<std::string>& texts, int seconds = 30) {
+        auto all = [&](const std::string& screen) {
+            for (const std::string& t : texts)
+                if (!has(screen, t)) return false;
+            return true;
+        };
+        if (!term.wait_for(all, seconds)) return "";
+        for (;;) {
+            const std::string s = term.screen();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (s == term.screen() && all(s)) return s;
+        }
+    }
+
     // The cable to the DUT, as the router asks for it.
     void plug_the_cable(const std::string& generator = "SG253", const std::string& channel = "CH1") {
-        ASSERT_TRUE(term.wait_text("CONNECT " + generator + " SINE GENERATOR OUTPUT")) << term.screen();
-        EXPECT_TRUE(has(term.screen(), "TO DUT " + channel + " INPUT")) << term.screen();
+        const std::string s = when({"CONNECT " + generator + " SINE GENERATOR OUTPUT", "PRESS RETURN KEY TO CONTINUE"});
+        ASSERT_FALSE(s.empty()) << term.screen();
+        EXPECT_TRUE(has(s, "TO DUT " + channel + " INPUT")) << s;
         term.key("Enter");
     }
     // The program ended, with status 0.
@@ -100,22 +122,20 @@ TEST_F(TerminalManualGenerator, TheCarefulOperatorIsGuidedToTheTargetAndItIsRepo
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(plug_the_cable());
 
-    ASSERT_TRUE(term.wait_text("SG253 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", 30)) << term.screen();
-    std::string s = term.screen();
+    std::string s = when({"SG253 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", "Confirm Signal Source Setup",
+                          "PRESS RETURN TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_TRUE(has(s, "SG253 FREQUENCY SET TO <100.000> MHz MIN=98.000 MAX=102.000 ?")) << s;
-    EXPECT_TRUE(has(s, "Confirm Signal Source Setup")) << s;
-    EXPECT_TRUE(has(s, "PRESS RETURN TO CONTINUE")) << s;
     term.key("Enter");
 
-    ASSERT_TRUE(term.wait_text("SG253 FREQUENCY SET TO <100.075> MHz MIN=97.073 MAX=103.077 ?", 30)) << term.screen();
-    s = term.screen();
-    EXPECT_TRUE(has(s, "Confirm Signal Source Setup")) << s;
+    s = when({"SG253 FREQUENCY SET TO <100.075> MHz MIN=97.073 MAX=103.077 ?", "Confirm Signal Source Setup",
+              "PRESS RETURN TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_FALSE(has(s, "AMPLITUDE IS SET FOR")) << s;  // frequency only
     term.key("Enter");
 
-    ASSERT_TRUE(term.wait_text("PRESS RETURN TO END", 30)) << term.screen();
-    s = term.screen();
-    EXPECT_TRUE(has(s, "SG253 SET BY THE OPERATOR")) << s;
+    s = when({"SG253 SET BY THE OPERATOR", "PRESS RETURN TO END"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     // What the DUT reads: within both steps' tolerances of their targets
     // and the level in the +-10 % band of 6 divisions.
     const double reads_mhz = number_after(s, "DUT CH1 READS ");
@@ -147,16 +167,17 @@ TEST_F(TerminalManualGenerator, TheSg254IsGuidedThroughItsReferenceToTheFrequenc
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(plug_the_cable("SG254", "CH2"));
 
-    ASSERT_TRUE(term.wait_text("SG254 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", 30)) << term.screen();
-    EXPECT_TRUE(has(term.screen(), "SG254 REF BUTTON IN FOR 6.00 MHz ?")) << term.screen();
+    std::string s = when({"SG254 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", "PRESS RETURN TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
+    EXPECT_TRUE(has(s, "SG254 REF BUTTON IN FOR 6.00 MHz ?")) << s;
     term.key("Enter");
-    ASSERT_TRUE(term.wait_text("SG254 FREQUENCY SET TO <500.375> MHz MIN=485.364 MAX=515.386 ?", 30))
+    ASSERT_FALSE(when({"SG254 FREQUENCY SET TO <500.375> MHz MIN=485.364 MAX=515.386 ?", "PRESS RETURN TO CONTINUE"})
+                     .empty())
         << term.screen();
     term.key("Enter");
 
-    ASSERT_TRUE(term.wait_text("PRESS RETURN TO END", 30)) << term.screen();
-    const std::string s = term.screen();
-    EXPECT_TRUE(has(s, "SG254 SET BY THE OPERATOR")) << s;
+    s = when({"SG254 SET BY THE OPERATOR", "PRESS RETURN TO END"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_NEAR(number_after(s, "DUT CH2 READS ") / 500.375, 1.0, 0.03) << s;
     EXPECT_NEAR(number_after(s, "ON THE BENCH: ") / 500.375, 1.0, 0.03) << s;
     term.key("Enter");
@@ -190,8 +211,8 @@ TEST_F(TerminalManualGenerator, TheCarelessOperatorGoesRoundUntilTheInterruptKey
     EXPECT_FALSE(summed_up);
 
     term.key("F2");
-    ASSERT_TRUE(term.wait_text("THESE ARE THE INTERRUPT SELECTIONS:")) << term.screen();
-    const std::string s = term.screen();
+    const std::string s = when({"THESE ARE THE INTERRUPT SELECTIONS:", "ENTER SELECTION NUMBER:"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_TRUE(has(s, "LEAVE <GOOD BYE>")) << s;
     EXPECT_FALSE(has(s, "FREQUENCY IS NOW")) << s;
     EXPECT_FALSE(has(s, "FREQUENCY SET TO")) << s;
@@ -205,8 +226,9 @@ TEST_F(TerminalManualGenerator, TheCarelessOperatorGoesRoundUntilTheInterruptKey
 TEST_F(TerminalManualGenerator, WithoutMInTheTestModeNothingIsGuided) {
     start("", "D");
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(term.wait_text("TMODE HAS NO M")) << term.screen();
-    EXPECT_FALSE(has(term.screen(), "CONNECT SG253")) << term.screen();
+    const std::string s = when({"TMODE HAS NO M", "PRESS RETURN KEY TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
+    EXPECT_FALSE(has(s, "CONNECT SG253")) << s;
     term.key("Enter");
     ended();
 }
