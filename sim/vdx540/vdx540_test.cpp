@@ -118,6 +118,10 @@ TEST_F(Dut, BadCommandsQueueTheirErrors) {
         {"DATA:ENCDG NONSENSE", "224,\"Illegal parameter value NONSENSE - DATA:ENCDG\""},
         {"DATA:WIDTH ON", "104,\"Data type error; a number is wanted - DATA:WIDTH\""},
         {"HEADER OFF;DATA:START 1,,2", "102,\"Syntax error; an argument is missing - DATA:START\""},
+        {"DATA:ENCDG SRI$BINARY", "102,\"Syntax error; invalid character in SRI$BINARY - DATA:ENCDG\""},
+        // A password, even a mistyped one, is not repeated.
+        {"PASSWORD juni$per", "102,\"Syntax error; invalid character in the argument - PASSWORD\""},
+        {"PASSWORD nonsuch", "200,\"Execution error; wrong password - PASSWORD\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
