@@ -49,14 +49,17 @@ private:
     void frequency_guidance(const Operator::Screen& s);
     void level_guidance(const Operator::Screen& s);
     void not_triggered(const Operator::Screen& s);
+    bool again(bool as_left, int64_t acted_at) const;
 
     Bench& bench_;
     std::string behaviour_;
     std::mt19937_64 random_;
     // What was last acted on, so that each reading is followed once.
     std::string last_frequency_, last_level_, last_trigger_;
-    // Where these hands left the dials after following a reading.
+    // Where these hands left the dials after following a reading, and when
+    // (the station's clock, microseconds).
     double left_hz_ = 0, left_vpp_ = 0;
+    int64_t frequency_at_ = 0, level_at_ = 0;
 };
 
 }  // namespace sim
