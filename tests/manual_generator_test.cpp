@@ -326,6 +326,22 @@ TEST_F(ManualGenerator, AnUntriggeredDutKeepsTheOperatorAskedToCheckTheCables) {
     EXPECT_TRUE(shown("EXPECT 1.00 MHz SIGNAL from SG253 on DUT CHANNEL(S) 1"));
 }
 
+// Routed through the splitter to two channels, the message names both; an
+// idle operator leaves the generator too low to trigger on.
+TEST_F(ManualGenerator, AnUntriggeredDutNamesBothRoutedChannels) {
+    build("[operator]\nbehaviour = \"idle\"\n");
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:TRIGGER:MAIN:MODE NORMAL;:TRIGGER:MAIN:LEVEL 0.3"),
+              0)
+        << last_error();
+    ASSERT_EQ(route_manual(1, 1, 2), 0) << last_error();
+    EXPECT_TRUE(saw("POWER SPLITTER"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*bench->instrument("Sg", 3), "AMPLITUDE", "0.005 V p-p"));
+    interrupt_after("DUT NOT TRIGGERED, CHECK CABLES, GENERATOR AMPLITUDE", 5);
+    EXPECT_THROW(wait_triggered(1, 50e6), plat::Break);
+    plat::break_clear();
+    EXPECT_TRUE(shown("EXPECT 50.00 MHz SIGNAL from SG253 on DUT CHANNEL(S) 1 and  2"));
+}
+
 // pnp_latency's set-up for a 40 ns width: the SG253 routed to CH1, its
 // amplitude guided to 7 divisions of 50 mV and its frequency to 12.5 MHz
 // within 2 %; the DUT is left on its pulse trigger, running.
