@@ -1,10 +1,14 @@
 // The generators on the simulated station: one setting of the leveled sine
 // generator through Sg with its correction table on (the frequency and the
 // corrected level, two strings to the Fluke 6060A model, its output driven
-// on the signal network), and one round of the manual-generator guidance on
-// the fast clock (an acquisition, the DUT's frequency reading, the one
+// on the signal network), and the manual-generator guidance on the fast
+// clock, on the bench built from the station's files: one round of the
+// frequency guidance (an acquisition, the DUT's frequency reading, the one
 // second it waits for an event while the simulated operator watches the
-// screen, the message lines) on the bench built from the station's files.
+// screen, the message lines), a whole amplitude guidance, and the readings
+// of a round that needs no operator. The simulated operator looks at the
+// screen every 5 ms of real time, so a round that waits for a turn of the
+// dial takes about that long however quick the station is.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -211,5 +215,28 @@ void BM_ManualAmplitudeGuidance(benchmark::State& state) {
     state.counters["turns"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ManualAmplitudeGuidance)->Unit(benchmark::kMillisecond);
+
+// The station's own share of a round, without waiting for the operator
+// (who looks at the screen every 5 ms of real time, which bounds the two
+// benchmarks above): the level and frequency already right, the amplitude
+// routine checks the trigger, takes three level readings and two frequency
+// readings, and returns without asking anything.
+void BM_ManualReadingsWithoutTheOperator(benchmark::State& state) {
+    ManualBench& b = manual_bench();
+    const std::vector<std::string>& done = sim::station_bench()->bench_operator().log();
+    sim::set_manual_sine_control(*b.sg253, "FREQUENCY", "100 MHz");
+    sim::set_manual_sine_control(*b.sg253, "AMPLITUDE", "0.6 V p-p");
+    manual_gen_state().target = 6;
+    manual_gen_state().volts_per_div = 0.1;
+    const size_t done_before = done.size();
+    for (auto _ : state) {
+        if (set_amplitude(1, 100e6, 0.03, 1) != 0) {
+            state.SkipWithError(last_error().c_str());
+            break;
+        }
+    }
+    if (done.size() != done_before) state.SkipWithError("the operator had to act");
+}
+BENCHMARK(BM_ManualReadingsWithoutTheOperator)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "datalog/log_fixture.h"
 #include "datalog/startend.h"
 #include "platform/dos_path.h"
+#include "platform/printer.h"
+#include "platform/wkit.h"
 #include "testlib/tmode.h"
 
 namespace fs = std::filesystem;
@@ -345,6 +347,30 @@ TEST_F(Report, SequenceEnd) {
     env("MOSKPRINTER", "lpt2");
     EXPECT_EQ(seqendutil(END_PASS), -1);
     EXPECT_EQ(last_error(), "printfile(): CAN'T OPEN lpt2 FOR WRITE");
+}
+
+// The report's "please wait" is gone once the report is made, printed or
+// not: a menu without a title of its own (the test-list menu after backing
+// up from a run) must not come up under it.
+TEST_F(Report, NoWaitTitleIsLeftWhenTheReportIsDone) {
+    drives.write("KOVMOSK/VDX540/B012345.DLF", run_text("01/03/125 101500", kMixedRun));
+    g_run.datalog_path = "\\kovmosk\\VDX540\\B012345.DLF";
+    const auto title = [] { return plat::wk::text_at(6, 1, 78) + plat::wk::text_at(7, 1, 78); };
+    struct Printer {
+        const char* printer;
+        const char* device;
+        int16_t result;
+    } cases[] = {{"LPT1", "C:\\KOVMOSK\\SPOOL\\LPT1.PRN", 0},
+                 {"LPT1", "OFF", 0},  // not on line: a box, and the run goes on
+                 {"lpt2", "C:\\KOVMOSK\\SPOOL\\LPT1.PRN", -1}};
+    for (const Printer& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.device);
+        env("MOSKPRINTER", c.printer);
+        env("MOSKPRINTDEV", c.device);
+        plat::printer_close();
+        EXPECT_EQ(seqendutil(END_PASS), c.result) << last_error();
+        EXPECT_EQ(title().find_first_not_of(' '), std::string::npos) << title();
+    }
 }
 
 // MOSKREPORT=SEL, VIEW, FAIL ONLY: the report on the screen a page at a time,

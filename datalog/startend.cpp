@@ -90,6 +90,8 @@ int16_t seqendutil(int16_t end_code) {
     if (LogMode != LOG_DEBUG && ship_allowed(end_code) && genshipdoc() != 0) return -1;
     const int16_t rc = report_options(in, run.offset);
     file.reset();
+    // The report's "please wait" must not stay over the menu that comes next.
+    clear_title();
     if (printer != "lpt1" && report_printed()) {
         wait_return(Lines{"Press ALT P, then press RETURN to start printer"});
         clear_message();

@@ -165,6 +165,18 @@ namespace {
 
 const RelayScanner* g_scanner = nullptr;
 
+// Writes a command and reads the status byte: a command the scanner refused
+// (a relay it has no card for) leaves its relays as they were, and the path
+// would be taken as made.
+int16_t write_checked(const char* command) {
+    if (instr_write(command) != 0) return -1;
+    const int16_t stb = poll_status();
+    if (stb < 0) return -1;
+    if (stb & g_scanner->refused)
+        return err_text("DRIVER ERROR-> %s REFUSED THE COMMAND '%s'", g_scanner->label, command);
+    return 0;
+}
+
 int16_t relays(const Words& w, const char* format) {
     const std::string what = std::string(g_scanner->label) + " " + w[0];
     if (!w[1]) return err_no_argument(what.c_str());
@@ -172,11 +184,11 @@ int16_t relays(const Words& w, const char* format) {
     if (w[2]) return err_illegal_argument(what.c_str(), w[2]);
     char buf[160];
     std::snprintf(buf, sizeof buf, format, w[1]);
-    return instr_write(buf);
+    return write_checked(buf);
 }
 int16_t open_relays(const Words& w) { return relays(w, g_scanner->open); }
 int16_t close_relays(const Words& w) { return relays(w, g_scanner->close); }
-int16_t reset_relays(const Words&) { return instr_write(g_scanner->reset); }
+int16_t reset_relays(const Words&) { return write_checked(g_scanner->reset); }
 
 constexpr CommandRow kScannerTable[] = {
     {"OPEN", open_relays}, {"CLOSE", close_relays}, {"RESET", reset_relays}, {"NATIVE", native_command},

@@ -92,6 +92,7 @@ struct RelayScanner {
     const char* open;
     const char* close;
     const char* reset;
+    uint8_t refused;  // the status bit of a command the scanner did not carry out
 };
 int16_t run_relay_scanner(const RelayScanner& model, const char* command);
 

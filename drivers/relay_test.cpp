@@ -40,6 +40,39 @@ TEST_F(Relays, RelayScannersOfTheRouter) {
     EXPECT_EQ(si.messages().size(), 3u);
 }
 
+// A relay the scanner has no card for (a typing error in r_config) is
+// refused by its status byte: the router must not take the path as made.
+TEST_F(Relays, ACommandTheScannerRefusesFails) {
+    mosk_test::StatusDevice& rx = device(8);
+    mosk_test::StatusDevice& si = device(7);
+    mosk_test::StatusDevice& msx = device(9);
+    inventory(block("Rt", "rx3100", 1, 8) + block("Rt", "si7220", 2, 7) + block("Rt", "msx6150", 3, 9));
+    struct Case {
+        mosk_test::StatusDevice& dev;
+        int16_t unit;
+        const char* list;
+        const char* sent;
+        uint8_t refused;
+        const char* message;
+    } cases[] = {
+        {rx, 1, "101", "C101X", 0x02, "DRIVER ERROR-> RX3100 REFUSED THE COMMAND 'C101X'"},
+        {si, 2, "1010", "CL 1010", 0x20, "DRIVER ERROR-> SI7220 REFUSED THE COMMAND 'CL 1010'"},
+        {msx, 3, "65", "CLO.65", 0x10, "DRIVER ERROR-> MSX6150 REFUSED THE COMMAND 'CLO.65'"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        // Another bit of the status byte is no refusal.
+        c.dev.status_after("RST", 0x01);
+        c.dev.status_after("RX", 0x01);
+        c.dev.status_after("RST.", 0x04);
+        EXPECT_EQ(Rt("RESET", c.unit), 0) << last_error();
+        c.dev.status_after(c.sent, c.refused);
+        clear_error();
+        EXPECT_EQ(Rt((std::string("CLOSE ") + c.list).c_str(), c.unit), -1);
+        EXPECT_EQ(last_error(), c.message);
+    }
+}
+
 TEST_F(Relays, SwitchMatrixWritesEachRelayOnItsOwn) {
     mosk_test::StatusDevice& rx = device(8);
     inventory(block("Sm", "rx3100", 4, 8));

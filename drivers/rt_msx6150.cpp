@@ -8,6 +8,6 @@
 
 int16_t rt_msx6150(const char* command, double*) {
     trace_driver("rt_msx6150()");
-    static constexpr drv::RelayScanner kModel{"MSX6150", "OPE.%s", "CLO.%s", "RST."};
+    static constexpr drv::RelayScanner kModel{"MSX6150", "OPE.%s", "CLO.%s", "RST.", 0x10};
     return drv::run_relay_scanner(kModel, command);
 }

@@ -8,6 +8,6 @@
 
 int16_t rt_rx3100(const char* command, double*) {
     trace_driver("rt_rx3100()");
-    static constexpr drv::RelayScanner kModel{"RX3100", "Z%sX", "C%sX", "RX"};
+    static constexpr drv::RelayScanner kModel{"RX3100", "Z%sX", "C%sX", "RX", 0x02};
     return drv::run_relay_scanner(kModel, command);
 }

@@ -8,6 +8,6 @@
 
 int16_t rt_si7220(const char* command, double*) {
     trace_driver("rt_si7220()");
-    static constexpr drv::RelayScanner kModel{"SI7220", "OP %s", "CL %s", "RST"};
+    static constexpr drv::RelayScanner kModel{"SI7220", "OP %s", "CL %s", "RST", 0x20};
     return drv::run_relay_scanner(kModel, command);
 }

@@ -32,6 +32,7 @@
 #include "platform/brk.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/keyboard.h"
 
 const char APPL_RCSID[] = "$Header: test 1.0 2026/12/22 04:00:00 station Exp $";
 const char MOSK_RCSID[] = "$Header: os_main.cpp 1.0 2026/12/22 04:00:00 station Exp $";
@@ -102,6 +103,20 @@ void install(int sig, void (*handler)(int)) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     sigaction(sig, &sa, nullptr);
+}
+
+// The operator's keys are gone for good (the terminal closed, the keys of
+// standard input ran out): the open test and sequence are logged as cut
+// short, as at a hang-up, before the program ends.
+void on_keys_lost() {
+    enter_critical();
+    try {
+        logtf(END_SYSTEM_INTERRUPT);
+        logsf(END_SYSTEM_INTERRUPT);
+        gpib_close_all();
+    } catch (const plat::Break&) {
+        // A signal now changes nothing: the program ends.
+    }
 }
 
 void install_fault_handlers() {
@@ -283,6 +298,7 @@ int mosk_main(int argc, char** argv) {
     enter_critical();
     // 2. The screen.
     console_open();
+    plat::set_key_loss_handler(on_keys_lost);
     // 3. The run settings.
     if (read_run_settings() != 0) system_error();
     // 4. Help with the system index.

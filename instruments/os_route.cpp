@@ -240,6 +240,12 @@ int16_t send_relay_commands() {
                 if (item[0] == 'O') rt = "OPEN " + item.substr(1);
                 else if (item[0] == 'C') rt = "CLOSE " + item.substr(1);
                 else return err_text("ROUTER-> INVALID COMMAND (%s) IN AUTO SWITCH COMMAND", item.c_str());
+                // A relay list is numbers: a letter in it (an "O" typed for a
+                // zero) names no relay, and a scanner that refuses the list
+                // would leave the path unmade without a word.
+                if (std::any_of(item.begin() + 1, item.end(),
+                                [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; }))
+                    return err_text("ROUTER-> INVALID COMMAND (%s) IN AUTO SWITCH COMMAND", item.c_str());
                 if (Rt(rt.c_str(), unit) != 0) return -1;
             }
             if (iend == std::string::npos) break;

@@ -46,13 +46,15 @@ constexpr const char* kRouterFile =
     "RELAY ONLY 4 X X X C\n"
     "BAD UNIT 5 X X X X\n"
     "BAD ITEM 6 X X X X\n"
+    "BAD LIST 7 X X X X\n"
     "#### relay commands\n"
     "1 2:C1,2;O3\n"
     "2 2:O1,2\n"
     "3 1:C5\n"
     "4 2:C9\n"
     "5 A:C1\n"
-    "6 2:Q1\n";
+    "6 2:Q1\n"
+    "7 2:C1O1\n";
 
 class Router : public mosk_test::InstrScenario {
 protected:
@@ -176,6 +178,7 @@ TEST_F(Router, RequestErrors) {
         {"SWITCH PS_OUT:CH1", "DRIVER ERROR-> ROUTER COMMAND <SWITCH> NOT SUPPORTED"},
         {"CLOSE BAD:UNIT", "ROUTER-> MISSING UNIT # (A:C1_)IN AUTO SWITCH COMMAND"},
         {"CLOSE BAD:ITEM", "ROUTER-> INVALID COMMAND (Q1) IN AUTO SWITCH COMMAND"},
+        {"CLOSE BAD:LIST", "ROUTER-> INVALID COMMAND (C1O1) IN AUTO SWITCH COMMAND"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

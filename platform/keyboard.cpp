@@ -28,6 +28,7 @@ int16_t g_help_key = 0;
 KeySource* g_source = nullptr;
 std::unique_ptr<ScriptedKeys> g_script;
 void (*g_end_handler)() = nullptr;
+void (*g_loss_handler)() = nullptr;
 // kbd_read is checking for a break.
 bool g_reading = false;
 void (*g_help_handler)() = nullptr;
@@ -138,10 +139,17 @@ int ScriptedKeys::next(bool wait) {
 }
 
 void set_key_end_handler(void (*handler)()) { g_end_handler = handler; }
+void set_key_loss_handler(void (*handler)()) { g_loss_handler = handler; }
 
 void key_source_ended(const char* what, bool script) {
     if (g_end_handler) {
         g_end_handler();
+    }
+    if (!script && g_loss_handler) {
+        // Taken first: a key read while it runs ends the program at once.
+        void (*handler)() = g_loss_handler;
+        g_loss_handler = nullptr;
+        handler();
     }
     std::fprintf(stderr, "test: %s\n", what);
     if (!script) std::exit(1);

@@ -108,6 +108,10 @@ private:
 // (it may throw, abort or exit). nullptr restores the default: a message, then
 // abort for a script (a test fails loudly) and exit status 1 for a stream.
 void set_key_end_handler(void (*handler)());
+// Called once when the keys of a session (the terminal, or standard input)
+// are lost for good, before the program ends with status 1: the owner of
+// open records closes them. A key read inside it ends the program at once.
+void set_key_loss_handler(void (*handler)());
 [[noreturn]] void key_source_ended(const char* what, bool script = true);
 
 // Chooses the key source; the keyboard does not own it. nullptr: no keys

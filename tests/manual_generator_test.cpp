@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,98 @@ TEST_F(ManualGenerator, ALevelFarOffTheGaugeIsTurnedUntilTheStarComesOnIt) {
     EXPECT_NEAR(generator(3).out_vpp / 0.6, 1.0, 0.12);
 }
 
+// The level and frequency already right: the three readings before the
+// guidance are in the band, and the routine returns without a gauge or a
+// turn of the operator's hands.
+TEST_F(ManualGenerator, ALevelAlreadyInTheBandNeedsNoOperator) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(1, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "100 MHz"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "0.6 V p-p"));
+    manual_gen_state().measured_channel = 1;
+    const size_t acts = bench->bench_operator().log().size();
+    const double dial = generator(3).dial_vpp;
+    ASSERT_EQ(set_amplitude(1, 100e6, 0.03, 1), 0) << last_error();
+    EXPECT_EQ(bench->bench_operator().log().size(), acts);
+    EXPECT_EQ(generator(3).dial_vpp, dial);
+}
+
+// The target is what the generator can give: at 2 V per division 6
+// divisions become 4.0 / 2 for the SG253 and 5.0 / 2 for the SG254, and
+// the gauge's labels are the whole numbers of the target and its double.
+TEST_F(ManualGenerator, TheTargetIsLimitedToWhatTheGeneratorGives) {
+    build();
+    // Each guidance is ended once the gauge stood, whatever the operator does.
+    bench->bench_operator().add_reader([this](const sim::Operator::Screen& s, int) {
+        for (const std::string& r : s)
+            if (!pressed_ && r.size() >= 40 && r.find_first_not_of("-*") == std::string::npos &&
+                r.find('*') != std::string::npos) {
+                pressed_ = true;
+                keys().add_ahead(plat::keys::F2);
+            }
+    });
+    struct Case {
+        int generator;
+        double frequency;
+        const char* volts;
+        double target;
+        const char* labels;  // the gauge's label row
+    } cases[] = {
+        {1, 100e6, "2.0", 2.0, "0 2 4"},
+        {2, 500e6, "2.0", 2.5, "0 2 5"},
+        {1, 100e6, "0.1", 6.0, "0 6 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels);
+        ASSERT_GT(DutWrite(std::string("CH1:IMPEDANCE MEG;COUPLING DC;VOLTS ") + c.volts +
+                           ";:HORIZONTAL:MAIN:SCALE 5.0e-9"),
+                  0)
+            << last_error();
+        ASSERT_EQ(route_manual(c.generator, 1, 0), 0) << last_error();
+        // Far below the band: the guidance shows the gauge.
+        sim::Twin* g = bench->instrument("Sg", c.generator + 2);
+        ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", c.generator == 1 ? "100 MHz" : "500 MHz"));
+        ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "0.05 V p-p"));
+        rows_.clear();
+        manual_gen_state().measured_channel = 1;
+        manual_gen_state().volts_per_div = std::strtod(c.volts, nullptr);
+        manual_gen_state().target = 6;
+        pressed_ = false;
+        EXPECT_THROW(set_amplitude(c.generator, c.frequency, 0.03, 1), plat::Break);
+        plat::break_clear();
+        plat::kbd_enable_break_keys();  // as the restart point does after a break
+        EXPECT_EQ(manual_gen_state().target, c.target);
+        bool labelled = false;
+        for (const std::string& r : rows_) {
+            std::istringstream words(r);
+            std::string w, joined;
+            while (words >> w) joined += (joined.empty() ? "" : " ") + w;
+            labelled = labelled || joined == c.labels;
+        }
+        EXPECT_TRUE(labelled);
+    }
+}
+
+// The DUT's reading above 700 MHz counts as 0: the SG254 at 800 MHz is
+// shown at 0 MHz, outside the bounds, until the interrupt key.
+TEST_F(ManualGenerator, AReadingAbove700MHzIsShownAsZero) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.05;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(2, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 4);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "800 MHz"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "0.3 V p-p"));
+    manual_gen_state().measured_channel = 1;
+    interrupt_after("SG254 FREQUENCY IS NOW  <0.000> MHz", 3);
+    EXPECT_THROW(check_frequency(2, 800e6, 0.03, 1, 2), plat::Break);
+    plat::break_clear();
+    EXPECT_TRUE(shown("SET SG254 FREQUENCY FOR <800.000> MHz MIN=776.000 MAX=824.000"));
+    EXPECT_TRUE(pressed_);
+    EXPECT_FALSE(shown("SG254 FREQUENCY IS NOW  <800"));
+}
+
 // An operator who does not touch the generator: it stays where it was
 // left, the routine asks and asks.
 TEST_F(ManualGenerator, AnIdleOperatorIsAskedUntilTheInterruptKey) {
@@ -256,6 +349,22 @@ TEST_F(ManualGenerator, AnUntriggeredDutKeepsTheOperatorAskedToCheckTheCables) {
     EXPECT_THROW(wait_triggered(1, 1e6), plat::Break);
     plat::break_clear();
     EXPECT_TRUE(shown("EXPECT 1.00 MHz SIGNAL from SG253 on DUT CHANNEL(S) 1"));
+}
+
+// Routed through the splitter to two channels, the message names both; an
+// idle operator leaves the generator too low to trigger on.
+TEST_F(ManualGenerator, AnUntriggeredDutNamesBothRoutedChannels) {
+    build("[operator]\nbehaviour = \"idle\"\n");
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:TRIGGER:MAIN:MODE NORMAL;:TRIGGER:MAIN:LEVEL 0.3"),
+              0)
+        << last_error();
+    ASSERT_EQ(route_manual(1, 1, 2), 0) << last_error();
+    EXPECT_TRUE(saw("POWER SPLITTER"));
+    ASSERT_TRUE(sim::set_manual_sine_control(*bench->instrument("Sg", 3), "AMPLITUDE", "0.005 V p-p"));
+    interrupt_after("DUT NOT TRIGGERED, CHECK CABLES, GENERATOR AMPLITUDE", 5);
+    EXPECT_THROW(wait_triggered(1, 50e6), plat::Break);
+    plat::break_clear();
+    EXPECT_TRUE(shown("EXPECT 50.00 MHz SIGNAL from SG253 on DUT CHANNEL(S) 1 and  2"));
 }
 
 // pnp_latency's set-up for a 40 ns width: the SG253 routed to CH1, its

@@ -159,4 +159,29 @@ TEST(StationProgram, UnwritableBusTraceStopsTheStart) {
         << out;
 }
 
+// Keys from standard input that run out inside a sequence (as a terminal that
+// closes does): the open test and the sequence are logged as cut short, as
+// at a hang-up, before the program ends with status 1. The log used to stop
+// at the test's last step, without its end or the sequence's.
+TEST(StationProgram, KeysRunningOutInASequenceCloseItInTheDataLog) {
+    const std::string program = std::string(MOSK_BINARY_DIR) + "/bin/test";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    mosk_test::DriveTree drives;
+    drives.lay_station();
+    // The PV sequence's set-up on the unit of the default bench, then dcbal
+    // alone from SELECT TEST(S); the keys end before the next list.
+    const std::string keys = "\n2\n\n\n23\n40\n\n\nB012345\n1\n3\n\n2\n";
+    const std::string cmd = "printf " + mosk_test::sh_quoted(keys) +
+                            " | USER=tech MOSKFILES='C:\\KOVMOSK\\FILES' MOSKSIMCLOCK=fast MOSKSIM=" +
+                            mosk_test::sh_quoted((drives.root() / "sim").string()) + " " +
+                            mosk_test::sh_quoted(program) + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string log = drives.read("KOVMOSK/VDX540/B012345.DLF");
+    ASSERT_NE(log.find("TTSNM \"dcbal\""), std::string::npos) << log;
+    EXPECT_NE(log.find("TTSES \"0:SYSTEM INTERRUPT\""), std::string::npos) << log;
+    EXPECT_NE(log.find("SSQES \"0:SYSTEM INTERRUPT\""), std::string::npos) << log;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 // the interrupt key leaves the guidance to the interrupt menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/drive_tree.h"
 #include "tests/tmux_session.h"
@@ -42,8 +45,9 @@ double number_after(const std::string& screen, const std::string& tag) {
 
 class TerminalManualGenerator : public ::testing::Test {
 protected:
-    // Starts the check with the bench file `bench_toml` and TMODE `tmode`.
-    void start(const std::string& bench_toml, const std::string& tmode) {
+    // Starts the check with the bench file `bench_toml` and TMODE `tmode`
+    // (`args`: the step's frequency in MHz and the channel).
+    void start(const std::string& bench_toml, const std::string& tmode, const std::string& args = "") {
         if (!mosk_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
         const std::string program = std::string(MOSK_BINARY_DIR) + "/bin/manual_gen_check";
         ASSERT_TRUE(fs::exists(program)) << program;
@@ -58,15 +62,34 @@ protected:
             "env USER=tech TMODE=" + tmode + " GPIB0=" + sh_quoted("PC2 1 5 87") + " MOSKDRIVES=" +
             sh_quoted(drives.root().string()) + " MOSKFILES=" + sh_quoted("C:\\KOVMOSK\\FILES") +
             " MOSKSIM=" + sh_quoted(sim.string()) + " MOSKSIMTRACE=" + sh_quoted(trace.string()) + " " +
-            sh_quoted(program) + "; echo $? > " +
+            sh_quoted(program) + (args.empty() ? "" : " " + args) + "; echo $? > " +
             sh_quoted(status.string() + ".tmp") + "; mv " + sh_quoted(status.string() + ".tmp") + " " +
             sh_quoted(status.string()) + "; exec sleep 600";
         ASSERT_TRUE(term.start(command));
     }
+    // Waits until every one of `texts` stands on the screen and the screen
+    // has settled; the screen then, or "" after `seconds`. The program
+    // writes its lines first and its prompt last, dropping the keys typed
+    // before it: a key is sent only once the prompt is among `texts`.
+    std::string when(const std::vector<std::string>& texts, int seconds = 30) {
+        auto all = [&](const std::string& screen) {
+            for (const std::string& t : texts)
+                if (!has(screen, t)) return false;
+            return true;
+        };
+        if (!term.wait_for(all, seconds)) return "";
+        for (;;) {
+            const std::string s = term.screen();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (s == term.screen() && all(s)) return s;
+        }
+    }
+
     // The cable to the DUT, as the router asks for it.
-    void plug_the_cable() {
-        ASSERT_TRUE(term.wait_text("CONNECT SG253 SINE GENERATOR OUTPUT")) << term.screen();
-        EXPECT_TRUE(has(term.screen(), "TO DUT CH1 INPUT")) << term.screen();
+    void plug_the_cable(const std::string& generator = "SG253", const std::string& channel = "CH1") {
+        const std::string s = when({"CONNECT " + generator + " SINE GENERATOR OUTPUT", "PRESS RETURN KEY TO CONTINUE"});
+        ASSERT_FALSE(s.empty()) << term.screen();
+        EXPECT_TRUE(has(s, "TO DUT " + channel + " INPUT")) << s;
         term.key("Enter");
     }
     // The program ended, with status 0.
@@ -99,22 +122,20 @@ TEST_F(TerminalManualGenerator, TheCarefulOperatorIsGuidedToTheTargetAndItIsRepo
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(plug_the_cable());
 
-    ASSERT_TRUE(term.wait_text("SG253 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", 30)) << term.screen();
-    std::string s = term.screen();
+    std::string s = when({"SG253 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", "Confirm Signal Source Setup",
+                          "PRESS RETURN TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_TRUE(has(s, "SG253 FREQUENCY SET TO <100.000> MHz MIN=98.000 MAX=102.000 ?")) << s;
-    EXPECT_TRUE(has(s, "Confirm Signal Source Setup")) << s;
-    EXPECT_TRUE(has(s, "PRESS RETURN TO CONTINUE")) << s;
     term.key("Enter");
 
-    ASSERT_TRUE(term.wait_text("SG253 FREQUENCY SET TO <100.075> MHz MIN=97.073 MAX=103.077 ?", 30)) << term.screen();
-    s = term.screen();
-    EXPECT_TRUE(has(s, "Confirm Signal Source Setup")) << s;
+    s = when({"SG253 FREQUENCY SET TO <100.075> MHz MIN=97.073 MAX=103.077 ?", "Confirm Signal Source Setup",
+              "PRESS RETURN TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_FALSE(has(s, "AMPLITUDE IS SET FOR")) << s;  // frequency only
     term.key("Enter");
 
-    ASSERT_TRUE(term.wait_text("PRESS RETURN TO END", 30)) << term.screen();
-    s = term.screen();
-    EXPECT_TRUE(has(s, "SG253 SET BY THE OPERATOR")) << s;
+    s = when({"SG253 SET BY THE OPERATOR", "PRESS RETURN TO END"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     // What the DUT reads: within both steps' tolerances of their targets
     // and the level in the +-10 % band of 6 divisions.
     const double reads_mhz = number_after(s, "DUT CH1 READS ");
@@ -136,6 +157,32 @@ TEST_F(TerminalManualGenerator, TheCarefulOperatorIsGuidedToTheTargetAndItIsRepo
     EXPECT_EQ(traced("bench: operator plugged 50 OHM BNC CABLE W1"), 1);
     EXPECT_GE(traced("bench: operator set Sg3 FREQUENCY to "), 1);
     EXPECT_GE(traced("bench: operator set Sg3 AMPLITUDE to "), 1);
+}
+
+// From 245 MHz up the SG254: its reference step is the 6 MHz reference
+// output (the operator pushes its REF button), levelled to 6 divisions;
+// then the step's frequency.
+TEST_F(TerminalManualGenerator, TheSg254IsGuidedThroughItsReferenceToTheFrequency) {
+    start("[operator]\nbehaviour = \"careful\"\n", "M", "500 2");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(plug_the_cable("SG254", "CH2"));
+
+    std::string s = when({"SG254 AMPLITUDE IS SET FOR 6.00 DIVISIONS ?", "PRESS RETURN TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
+    EXPECT_TRUE(has(s, "SG254 REF BUTTON IN FOR 6.00 MHz ?")) << s;
+    term.key("Enter");
+    ASSERT_FALSE(when({"SG254 FREQUENCY SET TO <500.375> MHz MIN=485.364 MAX=515.386 ?", "PRESS RETURN TO CONTINUE"})
+                     .empty())
+        << term.screen();
+    term.key("Enter");
+
+    s = when({"SG254 SET BY THE OPERATOR", "PRESS RETURN TO END"});
+    ASSERT_FALSE(s.empty()) << term.screen();
+    EXPECT_NEAR(number_after(s, "DUT CH2 READS ") / 500.375, 1.0, 0.03) << s;
+    EXPECT_NEAR(number_after(s, "ON THE BENCH: ") / 500.375, 1.0, 0.03) << s;
+    term.key("Enter");
+    ended();
+    EXPECT_EQ(traced("bench: operator pushed Sg4 REF button in"), 1);
 }
 
 // The careless operator sets the dial several per cent off every time:
@@ -164,8 +211,8 @@ TEST_F(TerminalManualGenerator, TheCarelessOperatorGoesRoundUntilTheInterruptKey
     EXPECT_FALSE(summed_up);
 
     term.key("F2");
-    ASSERT_TRUE(term.wait_text("THESE ARE THE INTERRUPT SELECTIONS:")) << term.screen();
-    const std::string s = term.screen();
+    const std::string s = when({"THESE ARE THE INTERRUPT SELECTIONS:", "ENTER SELECTION NUMBER:"});
+    ASSERT_FALSE(s.empty()) << term.screen();
     EXPECT_TRUE(has(s, "LEAVE <GOOD BYE>")) << s;
     EXPECT_FALSE(has(s, "FREQUENCY IS NOW")) << s;
     EXPECT_FALSE(has(s, "FREQUENCY SET TO")) << s;
@@ -179,8 +226,9 @@ TEST_F(TerminalManualGenerator, TheCarelessOperatorGoesRoundUntilTheInterruptKey
 TEST_F(TerminalManualGenerator, WithoutMInTheTestModeNothingIsGuided) {
     start("", "D");
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_TRUE(term.wait_text("TMODE HAS NO M")) << term.screen();
-    EXPECT_FALSE(has(term.screen(), "CONNECT SG253")) << term.screen();
+    const std::string s = when({"TMODE HAS NO M", "PRESS RETURN KEY TO CONTINUE"});
+    ASSERT_FALSE(s.empty()) << term.screen();
+    EXPECT_FALSE(has(s, "CONNECT SG253")) << s;
     term.key("Enter");
     ended();
 }

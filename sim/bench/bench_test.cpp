@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "sim/bench/operator.h"
 #include "sim/instruments/bus_probe.h"
+#include "sim/instruments/manual_sine.h"
 #include "sim/station.h"
 
 namespace {
@@ -178,6 +179,32 @@ TEST_F(BenchRig, TheOperatorSetsSuppliesAndSwitchesByHand) {
     EXPECT_EQ(bench->wiring().controls().at("DUT NV RAM switch"), "UNPROTECTED");
     op.look_at({"CHANGE NV RAM Switch to PROTECTED Mode, before continuing."}, 'y');
     EXPECT_EQ(bench->wiring().controls().at("DUT NV RAM switch"), "UNPROTECTED");  // not acknowledged
+}
+
+// The star at the end of the level gauge: the operator halves the SG253's
+// level; the same screen looked at again is not acted on twice, but once
+// half a second of the station's time has gone by with it unchanged (the
+// readings since said the same) the level is halved again.
+TEST_F(BenchRig, TheOperatorKeepsTurningALevelThatStaysOffTheGauge) {
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "AMPLITUDE", "4 V p-p"));
+    auto level = [g] {
+        sim::ManualSineState st;
+        EXPECT_TRUE(sim::manual_sine_state(*g, &st));
+        return st.dial_vpp;
+    };
+    const sim::Operator::Screen gauge = {"ADJUST SG253 GENERATOR LEVEL - 100.000 MHz",
+                                         "Adjust the GENERATOR AMPLITUDE until (stars) line up",
+                                         std::string(60, '-') + "*"};
+    sim::Operator& op = bench->bench_operator();
+    op.look_at(gauge, -1);
+    EXPECT_NEAR(level(), 2.0, 2.0 * 0.01);
+    op.look_at(gauge, -1);
+    EXPECT_NEAR(level(), 2.0, 2.0 * 0.01);
+    plat::sleep_us(600000);
+    op.look_at(gauge, -1);
+    EXPECT_NEAR(level(), 1.0, 1.0 * 0.02);
 }
 
 TEST_F(BenchRig, TheOperatorCyclesTheDutsPowerOncePerShowing) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "sim/bench/bench.h"
 #include "sim/instruments/manual_sine.h"
@@ -50,6 +51,16 @@ std::string lower(std::string s) {
 }
 
 }  // namespace
+
+// Each reading is followed once: the screen as the hands last acted on
+// it, with the dial where they left it, is not acted on again -- until half
+// a second of the station's time has gone by with it unchanged, when the
+// readings since have said the same (a star that stays at the end of the
+// gauge after a halving). A dial that stands elsewhere (a drift, a new
+// round started from another setting) is followed at once.
+bool GeneratorHands::again(bool as_left, int64_t acted_at) const {
+    return !as_left || plat::clock_us() - acted_at >= 500000;
+}
 
 GeneratorHands::GeneratorHands(Bench& bench, std::string behaviour, uint64_t seed)
     : bench_(bench), behaviour_(std::move(behaviour)), random_(seed) {}
@@ -140,11 +151,8 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     Twin* g = generator(name);
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
-    // Each reading is followed once -- unless the dial stands elsewhere
-    // than these hands left it (the generator drifted, or a new round
-    // started from another setting).
     const std::string seen = *target_row + "|" + (reading_row ? *reading_row : "") + (unable ? "|unable" : "");
-    if (seen == last_frequency_ && st.dial_hz == left_hz_) return;
+    if (!again(seen == last_frequency_ && st.dial_hz == left_hz_, frequency_at_)) return;
     const double target = bracketed(*target_row) * 1e6;
     const double reading = reading_row ? bracketed(*reading_row) * 1e6 : 0;
     if (!(target > 0)) return;
@@ -157,6 +165,7 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     set(g, "FREQUENCY", by_hand(next), "Hz");
     last_frequency_ = seen;
     left_hz_ = manual_sine_state(*g, &st) ? st.dial_hz : NAN;
+    frequency_at_ = plat::clock_us();
 }
 
 void GeneratorHands::level_guidance(const Operator::Screen& s) {
@@ -178,21 +187,15 @@ void GeneratorHands::level_guidance(const Operator::Screen& s) {
     Twin* g = generator(generator_named(*title));
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
-    // The star where it stood when these hands last turned the dial: the
-    // reading since is not shown yet -- or it is, and the turn did not move
-    // the star (a level far off the scale, halved and still off it). A
-    // moment after the turn the operator takes it for the latter and turns
-    // again; waiting on one look more would leave a star at the end there
-    // for good.
     const std::string seen = *title + "|" + std::to_string(position);
-    if (seen == last_level_ && st.dial_vpp == left_vpp_ && g->now_us() - turned_us_ < kSettleUs) return;
+    if (!again(seen == last_level_ && st.dial_vpp == left_vpp_, level_at_)) return;
     // At either end of the gauge the level is off its scale: halve or
     // double it and look again.
     const double ratio = position <= 0 ? 2.0 : position >= 60 ? 0.5 : 30.0 / position;
     set(g, "AMPLITUDE", by_hand(st.dial_vpp * ratio), "V p-p");
     last_level_ = seen;
     left_vpp_ = manual_sine_state(*g, &st) ? st.dial_vpp : NAN;
-    turned_us_ = g->now_us();
+    level_at_ = plat::clock_us();
 }
 
 void GeneratorHands::not_triggered(const Operator::Screen& s) {

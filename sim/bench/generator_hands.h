@@ -12,8 +12,7 @@
 //   REFERENCE OUTPUT"), "PUSH SG254 REF BUTTON IN ...", "UNABLE to MEASURE
 //   SG253 FREQUENCY" (the dial set to the target);
 //   the level gauge under "Adjust the GENERATOR AMPLITUDE until (stars) line
-//   up" (the amplitude scaled by where the star stands against the centre,
-//   and again when the star still stands there a moment after the turn);
+//   up" (the amplitude scaled by where the star stands against the centre);
 //   "DUT NOT TRIGGERED, ..." with "EXPECT <f> MHz SIGNAL from SG253 ..." (the
 //   frequency set, a level that can trigger).
 //
@@ -50,18 +49,17 @@ private:
     void frequency_guidance(const Operator::Screen& s);
     void level_guidance(const Operator::Screen& s);
     void not_triggered(const Operator::Screen& s);
+    bool again(bool as_left, int64_t acted_at) const;
 
     Bench& bench_;
     std::string behaviour_;
     std::mt19937_64 random_;
     // What was last acted on, so that each reading is followed once.
     std::string last_frequency_, last_level_, last_trigger_;
-    // Where these hands left the dials after following a reading.
+    // Where these hands left the dials after following a reading, and when
+    // (the station's clock, microseconds).
     double left_hz_ = 0, left_vpp_ = 0;
-    // When they last turned the level (program time), and how long they
-    // give the gauge to follow a turn before turning again.
-    int64_t turned_us_ = 0;
-    static constexpr int64_t kSettleUs = 250'000;
+    int64_t frequency_at_ = 0, level_at_ = 0;
 };
 
 }  // namespace sim

@@ -415,6 +415,16 @@ TEST_F(Acq, SequencesFollowTheTrigger) {
     write(":TRIGGER:MAIN:EDGE:SOURCE LINE;:ACQUIRE:STATE RUN");
     pass(3600'000'000LL);
     EXPECT_NEAR(std::stod(query("ACQUIRE:NUMACQ?")), 3600 * 60, 3600 * 60 * 0.01);
+    // A running average after many acquisitions is one of NUMAVG, however
+    // many passed unseen: what is left of the noise is the converter's over
+    // the square root of 128 (0.05 levels), not over that of a few.
+    write(":ACQUIRE:MODE AVERAGE;NUMAVG 128;STATE RUN");
+    pass(600'000'000LL);
+    const std::vector<int> avg = curve(2);
+    const double m_avg = mean_level(avg);
+    double sq_avg = 0;
+    for (int x : avg) sq_avg += (x - m_avg) * (x - m_avg);
+    EXPECT_LT(std::sqrt(sq_avg / avg.size()) / 256, 0.075);
     // *WAI holds the input for a sequence that never ends; DCL frees it.
     write(":TRIGGER:MAIN:EDGE:SOURCE CH1;:TRIGGER:MAIN:MODE NORMAL;:ACQUIRE:STOPAFTER SEQUENCE;STATE RUN;*WAI");
     EXPECT_TRUE(dut().busy());

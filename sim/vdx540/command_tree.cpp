@@ -62,7 +62,12 @@ HeaderNode build() {
         node("ID", 2, nullptr, &C::id_q),
         node("HEADER", 4, &C::header, &C::header_q),
         node("BUSY", 4, nullptr, &C::busy_q),
-        node("PASSWORD", 5, &C::password, nullptr),
+        [] {
+            // A mistyped password is not shown back on the station's screen.
+            HeaderNode n = node("PASSWORD", 5, &C::password, nullptr);
+            n.secret = true;
+            return n;
+        }(),
         constant<NvType::Word>("WORDCONSTANT", 4),
         constant<NvType::Long>("LONGCONSTANT", 4),
         constant<NvType::Float>("FLOATCONST", 5),

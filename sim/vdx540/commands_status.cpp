@@ -46,6 +46,8 @@ void CommandSet::rst(Vdx540& d, Call& c) {
     // Events someone made readable and left belong to the state before the
     // reset (a power-on event nobody waited for, say).
     d.status_.drop_stale();
+    // An *OPC still waiting is forgotten: the sequence it waited for is gone.
+    d.acq_.opc = false;
     d.reset_settings();
     d.start_work(Vdx540::Work::Reset, Vdx540::kResetUs);
 }
@@ -53,6 +55,8 @@ void CommandSet::rst(Vdx540& d, Call& c) {
 void CommandSet::cls(Vdx540& d, Call& c) {
     c.want_args(0, 0);
     d.status_.clear();
+    // So is an *OPC still waiting.
+    d.acq_.opc = false;
 }
 
 bool CommandSet::sequence_pending(Vdx540& d) {

@@ -133,10 +133,12 @@ void CommandSet::meas_method_q(Vdx540& d, Call& c) { c.reply = d.settings_.histo
 
 void CommandSet::meas_source(Vdx540& d, Call& c) {
     c.want_args(1, 1);
-    d.settings_.meas_source = source_arg(c, 0);
+    (c.suffix() == 2 ? d.settings_.meas_source2 : d.settings_.meas_source) = source_arg(c, 0);
 }
 
-void CommandSet::meas_source_q(Vdx540& d, Call& c) { c.reply = d.settings_.meas_source.name(); }
+void CommandSet::meas_source_q(Vdx540& d, Call& c) {
+    c.reply = (c.suffix() == 2 ? d.settings_.meas_source2 : d.settings_.meas_source).name();
+}
 
 void CommandSet::meas_type(Vdx540& d, Call& c) {
     c.want_args(1, 1);

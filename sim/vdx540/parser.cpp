@@ -298,7 +298,8 @@ Call MessageParser::parse(std::string_view text) {
             } else if (is_word(a)) {
                 arg.text = upper_of(a);
             } else {
-                c.refuse(err::kSyntax, "Syntax error; invalid character in " + std::string(a));
+                c.refuse(err::kSyntax, at->secret ? std::string("Syntax error; invalid character in the argument")
+                                                  : "Syntax error; invalid character in " + std::string(a));
             }
             c.args.push_back(std::move(arg));
         }

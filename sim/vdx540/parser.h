@@ -38,6 +38,7 @@ struct HeaderNode {
     Handler query = nullptr;    // the query
     bool bare = false;          // its replies never carry a header
     std::vector<HeaderNode> children = {};
+    bool secret = false;        // its argument is never repeated in an event text
 };
 
 // A refusal; `code` is the event the unit queues for it.

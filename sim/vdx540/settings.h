@@ -62,7 +62,8 @@ struct Settings {
     TriggerSettings trigger;
     // Measurement.
     bool histogram = false;  // METHOD HISTOGRAM (else MINMAX)
-    Source meas_source;
+    Source meas_source;      // SOURCE1: what is measured
+    Source meas_source2;     // SOURCE2: the second waveform of a two-source measurement
     int meas_type = 0;       // index into the measurement types
     // The data range and source of a waveform transfer.
     int data_start = 1;

@@ -180,8 +180,10 @@ void Vdx540::on_message(std::string_view text) {
 void Vdx540::on_clear() {
     // DCL empties the input buffer and the output queue (the bus did the
     // latter). Work under way goes on; the status, enables and settings stay.
-    // A *WAI or *OPC? that holds the input for an acquisition is input too.
+    // A *WAI or *OPC? that holds the input for an acquisition is input too,
+    // and an *OPC still waiting is forgotten (the sequence itself goes on).
     if (work_ == Work::Acquisition) work_ = Work::None;
+    acq_.opc = false;
     if (busy() && !input_.empty() && input_.front().parser) {
         // The rest of the message being carried out was still unread input.
         Pending cur = std::move(input_.front());
@@ -347,6 +349,7 @@ void Vdx540::cold_start() {
     // The firmware starts over from its factory settings. The calibration
     // constants and the self-calibration data stay; the self-calibration is
     // marked incomplete, since its conditions are gone.
+    acq_.opc = false;
     reset_settings();
     saved_setups_ = {};
     refs_ = {};

@@ -160,6 +160,8 @@ void Vdx540::advance() {
             if (skip > 0) {
                 acq_.done += static_cast<long>(skip);
                 acq_.total += static_cast<uint64_t>(skip);
+                // A running average or envelope fills with them too.
+                acq_.in_sequence = static_cast<int>(std::min<double>(length, acq_.in_sequence + skip));
                 acq_.next_arm += skip * pace;
                 previous_done = -1;
                 acq_.recent.clear();

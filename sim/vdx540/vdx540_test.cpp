@@ -118,6 +118,10 @@ TEST_F(Dut, BadCommandsQueueTheirErrors) {
         {"DATA:ENCDG NONSENSE", "224,\"Illegal parameter value NONSENSE - DATA:ENCDG\""},
         {"DATA:WIDTH ON", "104,\"Data type error; a number is wanted - DATA:WIDTH\""},
         {"HEADER OFF;DATA:START 1,,2", "102,\"Syntax error; an argument is missing - DATA:START\""},
+        {"DATA:ENCDG SRI$BINARY", "102,\"Syntax error; invalid character in SRI$BINARY - DATA:ENCDG\""},
+        // A password, even a mistyped one, is not repeated.
+        {"PASSWORD juni$per", "102,\"Syntax error; invalid character in the argument - PASSWORD\""},
+        {"PASSWORD nonsuch", "200,\"Execution error; wrong password - PASSWORD\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -172,6 +176,30 @@ TEST_F(Dut, DeviceClearKeepsTheStatus) {
     gpib_clear(-2);
     EXPECT_TRUE(srq());
     EXPECT_EQ(query("*ESR?"), "129");
+}
+
+// An *OPC that waits for a sequence which never ends is forgotten by DCL,
+// *RST and *CLS: a later sequence run without *OPC asks for no service.
+TEST_F(Dut, DeviceClearResetAndClsForgetAWaitingOpc) {
+    for (const char* forget : {"DCL", "*RST", "*CLS"}) {
+        SCOPED_TRACE(forget);
+        init();
+        // NORMAL mode on an input with nothing on it: no trigger, no end.
+        write("TRIGGER:MAIN:MODE NORMAL;:acquire:stopa seq;state run;*opc");
+        pass(2'000'000);
+        EXPECT_FALSE(srq());
+        if (std::string(forget) == "DCL") {
+            gpib_clear(-2);
+        } else {
+            write(forget);
+            pass(2'000'000);
+        }
+        write("TRIGGER:MAIN:MODE AUTO;:ACQUIRE:STOPAFTER SEQUENCE;STATE RUN");
+        pass(2'000'000);
+        EXPECT_EQ(query("ACQUIRE:STATE?"), "0");  // the sequence ended
+        EXPECT_FALSE(srq());
+        EXPECT_EQ(query("*ESR?"), "0");
+    }
 }
 
 TEST_F(Dut, Identity) {
@@ -296,6 +324,9 @@ TEST_F(Dut, TheStationsCommandsAreAllAccepted) {
     write(":TRIGGER:MAIN:EDGE:SOURCE CH2;:DATA:SOURCE CH1");
     EXPECT_EQ(query("TRIG:MAIN:EDGE:SOURCE?"), "CH2");
     EXPECT_EQ(query("DATA:SOURCE?"), "CH1");
+    // The second source of a measurement leaves the measured one alone.
+    write("MEASUREMENT:IMMED:SOURCE1 CH3;SOURCE2 REF2");
+    EXPECT_EQ(query("MEASUREMENT:IMMED:SOURCE1?;SOURCE?;SOURCE2?"), "CH3;CH3;REF2");
     EXPECT_EQ(query("data:width?"), "1");  // as *RST left it
     EXPECT_EQ(query("CH1:POSITION?"), "0.0E+0");
     EXPECT_EQ(query(":HORIZONTAL:RECORDLENGTH?"), "500");
