@@ -10,32 +10,14 @@
 #include "executive/globals.h"
 #include "executive/os_err.h"
 #include "gpib/dutio.h"
-#include "sim/vdx540/dut_fixture.h"
 #include "sim/vdx540/vdx540.h"
-#include "tests/bus_fixture.h"
+#include "tests/unit_on_bus.h"
 
 namespace {
 
-class DutChannelOnTheUnit : public mosk_test::BusScenario {
+class DutChannelOnTheUnit : public mosk_test::UnitOnTheBus {
 protected:
-    DutChannelOnTheUnit() {
-        gpib_set_timeout(30000);
-        dut_channel_reset_all();
-        g_run.event_query = "evmsg?";  // as the turn-on procedure sets it
-    }
-    ~DutChannelOnTheUnit() override { dut_channel_reset_all(); }
-    sim::Vdx540& place(int primary, int secondary = -1) {
-        dut_ = std::make_unique<sim::Vdx540>(primary, sim::unit_preset("default", 1), dir_.path(), nullptr, secondary);
-        board1().bus().attach(*dut_);
-        return *dut_;
-    }
-    std::string ask(const std::string& q) {
-        char buf[256] = {};
-        if (DutWrite(q) < 0 || DutRead(buf, sizeof buf) < 0) return "(failed)";
-        return buf;
-    }
-    sim_test::TempDir dir_;
-    std::unique_ptr<sim::Vdx540> dut_;
+    sim::Vdx540& place(int primary, int secondary = -1) { return place_unit(primary, secondary); }
 };
 
 TEST_F(DutChannelOnTheUnit, SearchFindsTheUnitAtAnotherPrimaryAndSecondaryAddress) {

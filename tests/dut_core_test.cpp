@@ -7,33 +7,17 @@
 
 #include "executive/globals.h"
 #include "gpib/dutio.h"
-#include "sim/vdx540/dut_fixture.h"
 #include "sim/vdx540/vdx540.h"
-#include "tests/bus_fixture.h"
+#include "tests/unit_on_bus.h"
 
 namespace {
 
-class DutCore : public mosk_test::BusScenario {
+class DutCore : public mosk_test::UnitOnTheBus {
 protected:
-    DutCore() {
-        gpib_set_timeout(30000);
-        dut_channel_reset_all();
-        g_run.event_query = "evmsg?";
-    }
-    ~DutCore() override { dut_channel_reset_all(); }
     sim::Vdx540& place(int address, const char* preset = "default") {
         g_config(block("Dut", "vdx540", 1, 101));
-        dut_ = std::make_unique<sim::Vdx540>(address, sim::unit_preset(preset, 1), dir_.path());
-        board1().bus().attach(*dut_);
-        return *dut_;
+        return place_unit(address, -1, preset);
     }
-    std::string ask(const std::string& q) {
-        char buf[256] = {};
-        if (DutWrite(q) < 0 || DutRead(buf, sizeof buf) < 0) return "(failed)";
-        return buf;
-    }
-    sim_test::TempDir dir_;
-    std::unique_ptr<sim::Vdx540> dut_;
 };
 
 // The first use opens the channel: the probe, "*STB?", init_dut with its
