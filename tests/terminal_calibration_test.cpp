@@ -64,6 +64,13 @@ TEST(TerminalCalibration, TheDetunedUnitIsCalibratedAndPassesItsDcChecks) {
             done = true;
             continue;
         }
+        // A test failed (the station asks what to do next): the failing
+        // test's records say why.
+        if (has(s, "WHAT DO YOU WANT TO DO NEXT?")) {
+            const std::string log = read(drives.host("KOVMOSK/VDX540/B010200.DLF"));
+            const size_t test = log.rfind("TTSNM");
+            FAIL() << s << (test == std::string::npos ? log : log.substr(test));
+        }
         // What the screen asks, and the technician's answer ("" : RETURN).
         static const std::pair<const char*, const char*> kAnswers[] = {
             {"PLEASE SELECT SEQUENCE TO EXECUTE", "1"},  // CAL
