@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "sim/bench/bench.h"
 #include "sim/instruments/manual_sine.h"
+#include "sim/vdx540/vdx540.h"
 
 namespace sim {
 
@@ -57,9 +58,22 @@ std::string lower(std::string s) {
 // a second of the station's time has gone by with it unchanged, when the
 // readings since have said the same (a star that stays at the end of the
 // gauge after a halving). A dial that stands elsewhere (a drift, a new
-// round started from another setting) is followed at once.
-bool GeneratorHands::again(bool as_left, int64_t acted_at) const {
-    return !as_left || plat::clock_us() - acted_at >= 500000;
+// round started from another setting) is followed at once. On a bench
+// with the DUT the readings since must really have been made: the third
+// acquisition after the turn is the first sure to have begun after it, and
+// the screen shows its reading or a later one only once it is done. On a
+// slow host half a second can pass before that, and a reading from before
+// the turn, followed twice, turned the dial twice as far (a careless
+// operator's errors could then cancel out).
+bool GeneratorHands::again(bool as_left, int64_t acted_at, uint64_t acquired_at) const {
+    if (!as_left) return true;
+    const Vdx540* dut = bench_.dut();
+    return plat::clock_us() - acted_at >= 500000 && (!dut || dut->acquisitions() >= acquired_at + 3);
+}
+
+uint64_t GeneratorHands::acquisitions() const {
+    const Vdx540* dut = bench_.dut();
+    return dut ? dut->acquisitions() : 0;
 }
 
 GeneratorHands::GeneratorHands(Bench& bench, std::string behaviour, uint64_t seed)
@@ -152,7 +166,7 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
     const std::string seen = *target_row + "|" + (reading_row ? *reading_row : "") + (unable ? "|unable" : "");
-    if (!again(seen == last_frequency_ && st.dial_hz == left_hz_, frequency_at_)) return;
+    if (!again(seen == last_frequency_ && st.dial_hz == left_hz_, frequency_at_, frequency_acquired_)) return;
     const double target = bracketed(*target_row) * 1e6;
     const double reading = reading_row ? bracketed(*reading_row) * 1e6 : 0;
     if (!(target > 0)) return;
@@ -166,6 +180,7 @@ void GeneratorHands::frequency_guidance(const Operator::Screen& s) {
     last_frequency_ = seen;
     left_hz_ = manual_sine_state(*g, &st) ? st.dial_hz : NAN;
     frequency_at_ = plat::clock_us();
+    frequency_acquired_ = acquisitions();
 }
 
 void GeneratorHands::level_guidance(const Operator::Screen& s) {
@@ -188,7 +203,7 @@ void GeneratorHands::level_guidance(const Operator::Screen& s) {
     ManualSineState st;
     if (!g || !manual_sine_state(*g, &st)) return;
     const std::string seen = *title + "|" + std::to_string(position);
-    if (!again(seen == last_level_ && st.dial_vpp == left_vpp_, level_at_)) return;
+    if (!again(seen == last_level_ && st.dial_vpp == left_vpp_, level_at_, level_acquired_)) return;
     // At either end of the gauge the level is off its scale: halve or
     // double it and look again.
     const double ratio = position <= 0 ? 2.0 : position >= 60 ? 0.5 : 30.0 / position;
@@ -196,6 +211,7 @@ void GeneratorHands::level_guidance(const Operator::Screen& s) {
     last_level_ = seen;
     left_vpp_ = manual_sine_state(*g, &st) ? st.dial_vpp : NAN;
     level_at_ = plat::clock_us();
+    level_acquired_ = acquisitions();
 }
 
 void GeneratorHands::not_triggered(const Operator::Screen& s) {

@@ -49,7 +49,8 @@ private:
     void frequency_guidance(const Operator::Screen& s);
     void level_guidance(const Operator::Screen& s);
     void not_triggered(const Operator::Screen& s);
-    bool again(bool as_left, int64_t acted_at) const;
+    bool again(bool as_left, int64_t acted_at, uint64_t acquired_at) const;
+    uint64_t acquisitions() const;  // the DUT's, 0 without one
 
     Bench& bench_;
     std::string behaviour_;
@@ -60,6 +61,7 @@ private:
     // (the station's clock, microseconds).
     double left_hz_ = 0, left_vpp_ = 0;
     int64_t frequency_at_ = 0, level_at_ = 0;
+    uint64_t frequency_acquired_ = 0, level_acquired_ = 0;  // the DUT's acquisitions then
 };
 
 }  // namespace sim

@@ -67,6 +67,8 @@ public:
     void set_ambient(double celsius) { ambient_ = celsius; }
     // The unit's internal temperature now, and what its thermometer reads.
     double temperature() const;
+    // Acquisitions made since power-on (as far as the unit has run them).
+    uint64_t acquisitions() const { return acq_.total; }
     double thermometer() const;
     bool booted() const { return powered_ && !booting_; }
 
