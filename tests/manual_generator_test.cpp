@@ -15,6 +15,7 @@
 #include "datalog/datalog.h"
 #include "gpib/dutio.h"
 #include "platform/brk.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "procedures/manual_gen.h"
 #include "sim/bench/operator.h"
@@ -232,6 +233,30 @@ TEST_F(ManualGenerator, ALevelFarOffTheGaugeIsTurnedUntilTheStarComesOnIt) {
     ASSERT_FALSE(gauge_.empty());
     EXPECT_EQ(gauge_.front(), 60);
     EXPECT_NEAR(generator(3).out_vpp / 0.6, 1.0, 0.12);
+}
+
+// A reading screen that stays as it was after a turn is followed again
+// only once the DUT has made readings since: half a second of the
+// station's time alone (a slow host, the reading from before the turn
+// still shown) leaves the dial where the turn put it.
+TEST_F(ManualGenerator, AnUnchangedReadingIsFollowedAgainOnlyAfterReadingsSinceTheTurn) {
+    build();
+    ASSERT_GT(DutWrite("CH1:VOLTS 0.1;IMPEDANCE FIFTY;COUPLING DC;:HORIZONTAL:MAIN:SCALE 5.0e-9"), 0) << last_error();
+    ASSERT_EQ(route_manual(1, 1, 0), 0) << last_error();
+    sim::Twin* g = bench->instrument("Sg", 3);
+    ASSERT_TRUE(sim::set_manual_sine_control(*g, "FREQUENCY", "95 MHz"));
+    const sim::Operator::Screen screen = {"ADJUST the SG253 GENERATOR FREQUENCY",
+                                          "SET SG253 FREQUENCY FOR <100.000> MHz MIN=97.000 MAX=103.000",
+                                          "SG253 FREQUENCY IS NOW  <95.000> MHz"};
+    sim::Operator& op = bench->bench_operator();
+    op.look_at(screen, -1);
+    EXPECT_NEAR(generator(3).dial_hz / 100e6, 1.0, 0.006);  // trimmed by the reading
+    plat::sleep_us(600000);
+    op.look_at(screen, -1);
+    EXPECT_NEAR(generator(3).dial_hz / 100e6, 1.0, 0.006);  // no reading since
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(doacquire(30), 0) << last_error();
+    op.look_at(screen, -1);
+    EXPECT_NEAR(generator(3).dial_hz / (100e6 * 100 / 95), 1.0, 0.01);  // the readings since said the same
 }
 
 // The level and frequency already right: the three readings before the
