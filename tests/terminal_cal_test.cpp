@@ -65,15 +65,19 @@ TEST(TerminalCal, TechnicianRunsWarmUpSelfCalibrationAndTemperature) {
     std::vector<std::string> stops;  // the screens at "Stop on Single Step"
     bool listed = false, left = false;
     std::string last;
-    for (int answer = 0; answer < 120 && !fs::exists(status); ++answer) {
+    for (int answer = 0; answer < 200 && !fs::exists(status); ++answer) {
         // The next screen that asks for something.
-        term.wait_for([&](const std::string& s) {
-            if (fs::exists(status)) return true;
+        const auto asks = [&](const std::string& s) {
             return s != last && (has(s, "PRESS RETURN") || has(s, "INPUT:") || has(s, "ENTER SELECTION") ||
                                  has(s, "ENTER LIST") || has(s, "Press RETURN") || has(s, "Stop on Single Step"));
-        }, 30);
+        };
+        term.wait_for([&](const std::string& s) { return fs::exists(status) || asks(s); }, 30);
         if (fs::exists(status)) break;
-        const std::string s = term.screen();
+        // Only a screen that stands is answered: a prompt half cleared still
+        // shows its "PRESS RETURN", and a key sent then would pass the next
+        // stop before it is seen.
+        const std::string s = term.settled();
+        if (!asks(s)) continue;
         last = s;
         if (has(s, "MOSK SYSTEM ERROR")) {
             ADD_FAILURE() << s;

@@ -66,6 +66,21 @@ public:
         }
         return false;
     }
+    // The screen once it has stood unchanged for `quiet_ms`: the program
+    // draws a box or clears a prompt in several writes, and a key sent on a
+    // half-drawn screen waits as typeahead and answers the next prompt
+    // unseen. The last capture after `seconds`.
+    std::string settled(int quiet_ms = 150, int seconds = 10) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::string s = screen();
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+            std::string t = screen();
+            if (t == s) return s;
+            s = std::move(t);
+        }
+        return s;
+    }
     bool wait_text(const std::string& text, int seconds = 20) const {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
                         seconds);
