@@ -8,7 +8,7 @@
 // "RQS ON; OPC ON; CTRS?" as the 3780's multimeter (a reading and status 66
 // when it is done; 98, 99 errors).
 //
-// Figures (the 3780 operator manual's counter specifications): 0.1 Hz to
+// Figures (the counter's data in the 3780 operator manual): 0.1 Hz to
 // 200 MHz; trigger levels +-5 V (x1), +-50 V (x10); 1 to 1000 averages.
 // FREQ_SPEC and PER_SPEC give the lower and upper tolerance of a reading,
 // in per cent of it: +-0.01 % below 10 kHz (the gate's count), +-0.001 %

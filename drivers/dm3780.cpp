@@ -40,9 +40,9 @@ constexpr Function kFunctions[] = {
     {"ACA", "ACA", {0.2, 2, 0, 0, 0, 0}},
 };
 
-// Specification tables of the 3780's DMM: for a reading low <= v < high the
+// Tolerance tables of the 3780's DMM: for a reading low <= v < high the
 // lower and the upper tolerance, in percent of the reading (the 3780
-// operator manual's DMM specifications).
+// operator manual's DMM accuracy data).
 constexpr SpecRow kDcvSpec[] = {{0, 0.2, -0.5, 0.5}, {0.2, 200, -0.25, 0.25}, {200, 500.000001, -0.3, 0.3}};
 constexpr SpecRow kAcvSpec[] = {{0, 0.2, -2.0, 2.0}, {0.2, 350.000001, -1.0, 1.0}};
 constexpr SpecRow kDcaSpec[] = {{0, 2.000001, -0.75, 0.75}};
@@ -108,16 +108,16 @@ int16_t reset(const Words&) {
 
 int16_t send(const Words& w) { return drv::kov3780_reading("DMMS?", drv::send_timeout(w[1]), g.result); }
 
-// "<function> <value> HIGH|LOW": a figure of the specification tables.
-int16_t spec(const Words& w, std::span<const SpecRow> table) {
+// "<function> <value> HIGH|LOW": a figure of the tolerance tables.
+int16_t tolerance(const Words& w, std::span<const SpecRow> table) {
     return drv::spec_keyword(w, "DM", table, g.result, true);
 }
 
-int16_t dcv(const Words& w) { return spec(w, kDcvSpec); }
-int16_t acv(const Words& w) { return spec(w, kAcvSpec); }
-int16_t dca(const Words& w) { return spec(w, kDcaSpec); }
-int16_t aca(const Words& w) { return spec(w, kAcaSpec); }
-int16_t ohm(const Words& w) { return spec(w, kOhmSpec); }
+int16_t dcv(const Words& w) { return tolerance(w, kDcvSpec); }
+int16_t acv(const Words& w) { return tolerance(w, kAcvSpec); }
+int16_t dca(const Words& w) { return tolerance(w, kDcaSpec); }
+int16_t aca(const Words& w) { return tolerance(w, kAcaSpec); }
+int16_t ohm(const Words& w) { return tolerance(w, kOhmSpec); }
 
 constexpr CommandRow kTable[] = {
     {"AUTO", auto_zero}, {"AUTOZERO", auto_zero}, {"MODE", mode},     {"RANGE", range},

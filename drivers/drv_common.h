@@ -79,9 +79,9 @@ int16_t kov_reading(const char* label, bool settle, double timeout, double* resu
 int16_t kov3780_reading(const char* query, double timeout, double* result);
 
 // "<keyword> <value> HIGH|LOW": the LOW (first) or HIGH (second) figure of a
-// specification table for the value (its magnitude when `magnitude`) in
+// tolerance table for the value (its magnitude when `magnitude`) in
 // *result. No value, an unreadable one, or a tolerance word missing: the
-// specification-value messages.
+// tolerance-value messages.
 int16_t spec_keyword(const Words& w, const char* label, std::span<const SpecRow> table, double* result,
                      bool magnitude = false);
 

@@ -30,16 +30,11 @@
 
 namespace {
 
+using fgdrv::Function;
 using fgdrv::Wave;
 
 constexpr const char* kModel = "KOV FG7210";
 
-struct Function {
-    const char* name;
-    const char* code;
-    Wave wave;
-    double max_hz;
-};
 constexpr Function kFunctions[] = {
     {"DC", "FUNC DC", Wave::Dc, 0},
     {"SINE", "FUNC SINE", Wave::Sine, 20e6},

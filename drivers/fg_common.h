@@ -25,6 +25,16 @@ int16_t not_on_model(const Words& w, const char* model);
 // The number argument of a keyword: "FG <keyword>" names it in messages.
 int16_t fg_number(const Words& w, size_t i, double* value);
 
+// A function keyword of the language, the model's code for it, its
+// waveform and the highest frequency the model makes it at (0: no limit
+// of its own).
+struct Function {
+    const char* name;
+    const char* code;
+    Wave wave;
+    double max_hz = 0;
+};
+
 // A model's output limits.
 struct Limits {
     double min_vpp, max_vpp;

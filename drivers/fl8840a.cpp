@@ -35,7 +35,7 @@ constexpr double kOverReading = 1.9e9;
 // self-test is skipped on a reset).
 constexpr double kResetSeconds = 1.0;
 
-// Range tables of the 8840A/8842A specifications: full scale of R1..R6
+// Range tables of the 8840A/8842A data sheets: full scale of R1..R6
 // (0: the function has no such range). Volts; ohms; amperes.
 struct Function {
     const char* name;

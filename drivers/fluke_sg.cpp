@@ -25,7 +25,7 @@ namespace fluke {
 // Levels from +15 dBm (the station's limit; the 6060A/6061A specify
 // +13 dBm, with overrange above it) down to -137 dBm (6060A) or -127 dBm
 // (6060B, 6061A); frequencies from 100 kHz (6060A) or 10 kHz (6060B,
-// 6061A) to 1050 MHz, as their specifications give them. The 6060B runs
+// 6061A) to 1050 MHz, as their data sheets give them. The 6060B runs
 // on the 6060A's driver with its own range (an inventory entry "fl6060b").
 // Volts are rms into 50 ohms: 2 V rms is +19 dBm, the top of the overrange.
 const Model kFl6060a{"Fluke 6060A", "fl6060a()", -137, 0.1};

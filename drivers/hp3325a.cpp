@@ -29,16 +29,11 @@
 
 namespace {
 
+using fgdrv::Function;
 using fgdrv::Wave;
 
 constexpr const char* kModel = "HP 3325A";
 
-struct Function {
-    const char* name;
-    const char* code;
-    Wave wave;
-    double max_hz;
-};
 constexpr Function kFunctions[] = {
     {"DC", "FU0", Wave::Dc, 0},
     {"SINE", "FU1", Wave::Sine, 20.999999999e6},

@@ -30,7 +30,7 @@ constexpr int16_t kAuto = 1;
 constexpr const char* kRestore = "SM000SO0";  // service requests off, system output off
 constexpr double kOverReading = 1.9e9;
 
-// Largest range of each function (HP 3456A specifications: DC 1000 V, AC
+// Largest range of each function (HP 3456A data sheet: DC 1000 V, AC
 // 1000 V range (700 V rms input), ohms 1000 Mohm).
 struct Function {
     const char* name;
@@ -51,7 +51,7 @@ constexpr RangeRow kRanges[] = {
 };
 // Full scale of the range codes 2..9.
 constexpr double kFullScale[] = {0.1, 1, 10, 100, 1000, 10000, 100000, 1000000};
-// Ohms test current of the range codes 2..9 (HP 3456A specifications).
+// Ohms test current of the range codes 2..9 (HP 3456A data sheet).
 constexpr double kTestAmps[] = {0.001, 0.001, 0.0001, 0.00005, 0.000005, 0.0000005, 0.0000005, 0.0000005};
 
 constexpr KeywordRow kAutoZero[] = {{"ON", "Z1"}, {"OFF", "Z0"}};

@@ -28,7 +28,7 @@ constexpr uint8_t kReady = 0x01;
 constexpr uint8_t kError = 0x08;
 constexpr int16_t kAuto = 10;  // range state of auto range
 
-// Ranges per function (HP 3478A specifications): the exponent n of the full
+// Ranges per function (HP 3478A data sheet): the exponent n of the full
 // scale 3 x 10^n, lowest and highest.
 struct Function {
     const char* name;
@@ -46,7 +46,7 @@ constexpr Function kFunctions[] = {
 };
 
 // Ohms test current of the ranges 30 ohm .. 30 Mohm (HP 3478A
-// specifications, current through the unknown).
+// data sheet, current through the unknown).
 constexpr double kTestAmps[] = {1e-3, 1e-3, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
 
 constexpr KeywordRow kAutoZero[] = {{"ON", "Z1"}, {"OFF", "Z0"}};

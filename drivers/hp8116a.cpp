@@ -32,15 +32,11 @@
 
 namespace {
 
+using fgdrv::Function;
 using fgdrv::Wave;
 
 constexpr const char* kModel = "HP 8116A";
 
-struct Function {
-    const char* name;
-    const char* code;
-    Wave wave;
-};
 constexpr Function kFunctions[] = {
     {"DC", "W0\r\n", Wave::Dc},         {"SINE", "W1\r\n", Wave::Sine},   {"TRIANGLE", "W2\r\n", Wave::Triangle},
     {"SQUARE", "W3\r\n", Wave::Square}, {"PULSE", "W4\r\n", Wave::Pulse},

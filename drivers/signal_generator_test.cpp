@@ -222,7 +222,7 @@ TEST_F(SignalGenerator, FlukeStateIsSharedAndTablesBelongToTheirUnit) {
     EXPECT_EQ(records.size(), 3u);
 }
 
-TEST_F(SignalGenerator, FlukeSpecifications) {
+TEST_F(SignalGenerator, FlukeFreqSpecAndAmplSpec) {
     device(2);
     inventory(block("Sg", "fl6060a", 1, 2));
     struct Case {

@@ -1,4 +1,4 @@
-// What the model drivers share: keyword maps, range and specification
+// What the model drivers share: keyword maps, range and tolerance
 // tables, range-checked sending, accuracy-unit keywords, level conversions,
 // numbers with SI prefixes, relay dispatch and the drivers' messages.
 //
@@ -33,7 +33,7 @@ struct RangeRow {
 // code when none is).
 int16_t range_code(double value, std::span<const RangeRow> table);
 
-// Specification table rows: the values low <= v < high have the first (LOW)
+// Tolerance table rows: the values low <= v < high have the first (LOW)
 // and second (HIGH) figure.
 struct SpecRow {
     double low, high, first, second;

@@ -6,7 +6,7 @@
 // "CTRS?" a reading (the gate of a second per average; with OPC ON status 66
 // when it waits as the reply). A value out of range is an execution error.
 //
-// Figures (the 3780 operator manual's counter specifications): 0.1 Hz to
+// Figures (the counter's data in the 3780 operator manual): 0.1 Hz to
 // 200 MHz; sensitivity 35 mV rms (100 mV p-p) at X1; levels +-5 V (X1),
 // +-50 V (X10); time base 10 ppm; 7 digits a second.
 #include <cmath>

@@ -8,7 +8,7 @@
 // and RQS? as usual). A value beyond the function's largest range, or
 // HIOHMS below 20 kOhm, is an execution error (98). INIT: DCV, auto range.
 //
-// Accuracy (3780 operator manual, DMM specifications): DCV 200 mV
+// Accuracy (3780 operator manual, DMM accuracy data): DCV 200 mV
 // +/-(0.5 % + 1 count), 2-200 V (0.25 % + 1), 500 V (0.3 % + 1), 10 MOhm;
 // ACV 200 mV (2 % + 3), to 350 V (1 % + 3); DCA (0.75 % + 1); ACA
 // (1.5 % + 3); ohms to 2 MOhm (0.5 % + 1), 20 MOhm (1 % + 1). 100 ms

@@ -10,7 +10,7 @@
 // or a value outside its range leaves the setting as it was and sets the
 // error bit (0x20) of its status byte until the next poll.
 //
-// Figures (operator manual specifications): 6060A 100 kHz, 6060B 10 kHz,
+// Figures (the operator manual's data): 6060A 100 kHz, 6060B 10 kHz,
 // to 1050 MHz; levels from -137 dBm (6060B -127 dBm) to +13 dBm specified,
 // +19 dBm overrange; level accuracy +-1 dB; time base +-2 ppm. Its
 // harmonics are modelled at -65 dBc (the published -30 dBc would need a

@@ -1,7 +1,7 @@
 // Fluke 6061A synthesized RF signal generator: the 6060 family's program
 // codes (see fl6060a.cpp) with its own range.
 //
-// Figures (operator manual specifications): 10 kHz to 1050 MHz; -127 dBm
+// Figures (the operator manual's data): 10 kHz to 1050 MHz; -127 dBm
 // to +13 dBm specified, +19 dBm overrange; level accuracy +-1 dB; time
 // base +-2 ppm.
 #include "sim/instruments/fluke_rf.h"

@@ -32,7 +32,7 @@ constexpr uint8_t kError = 0x20;
 constexpr double kOver = 199999.0 / 200000.0;
 
 // One table per model: the 8842A is the more accurate of the two. Fluke
-// 8840A specifications (1 year, 18-28 degC): VDC 200 mV +/-(0.01 % + 3
+// 8840A data sheet (1 year, 18-28 degC): VDC 200 mV +/-(0.01 % + 3
 // counts), 2-200 V (0.008 % + 2), 1000 V (0.01 % + 2); the 8842A: 200 mV
 // (0.005 % + 3), 2-200 V (0.004 % + 2), 1000 V (0.005 % + 2). Input
 // > 10 GOhm on 200 mV and 2 V, 10 MOhm above. VAC (45 Hz - 10 kHz)

@@ -2,7 +2,7 @@
 // triangle, ramps and pulses from a 50 ohm source, set as the generators
 // state them (amplitude peak to peak and offset into 50 ohms), with the
 // unit's own amplitude, offset and frequency errors drawn inside its
-// specification and its flatness over frequency.
+// stated accuracy and its flatness over frequency.
 //
 //   sim::FunctionOutput out(twin, "OUT", {20e-9, 0.01, 0.012, 5.0});
 //   out.set({sim::Wave::Square, 1e3, 1.0, 0.0});

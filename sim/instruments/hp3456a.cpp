@@ -30,8 +30,8 @@ constexpr uint8_t kReady = 0x04;
 constexpr uint8_t kError = 0x10;
 constexpr uint8_t kOverload = 0x80;
 
-// HP 3456A specifications, 90 days, 23 +/- 5 degC, 10 PLC or more
-// (its published specifications): DCV +/-(0.0020 % of reading + 2 counts) on
+// HP 3456A data sheet, 90 days, 23 +/- 5 degC, 10 PLC or more
+// (its published accuracy): DCV +/-(0.0020 % of reading + 2 counts) on
 // 1 V to 100 V, 0.1 V range 0.0030 % + 10 counts, 1000 V 0.0030 % + 2;
 // input resistance > 10 GOhm on 0.1-10 V, 10 MOhm on 100 and 1000 V;
 // 20 % over range (display to 1 199 999 counts).

@@ -30,7 +30,7 @@ constexpr uint8_t kReady = 0x01;
 constexpr uint8_t kSyntax = 0x04;
 constexpr double kOver = 303999.0 / 300000.0;
 
-// HP 3478A specifications, 1 year, 23 +/- 5 degC, 5 1/2 digits: DCV 30 mV
+// HP 3478A data sheet, 1 year, 23 +/- 5 degC, 5 1/2 digits: DCV 30 mV
 // +/-(0.027 % + 5 counts), 300 mV (0.006 % + 2), 3 V (0.005 % + 1), 30 V
 // (0.007 % + 2), 300 V (0.007 % + 1); input > 10 GOhm to 3 V, 10 MOhm above.
 constexpr MeterRange kDcv[] = {

@@ -38,7 +38,7 @@ std::string upper(std::string s) {
 class ManualSine final : public Twin {
 public:
     ManualSine(const TwinSetup& s, const ManualSineModel& m) : Twin(s), model_(m), term_(terminal("OUT")) {
-        // The unit's flatness: within the +-1.5 % specification, smooth in
+        // The unit's flatness: within the stated +-1.5 %, smooth in
         // log frequency.
         flat_ = drawn_level_model(*this, 0.13);  // dB: 1.5 %
         // As it is left on the bench: the dial at the bottom of its range,

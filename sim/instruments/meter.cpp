@@ -74,7 +74,7 @@ std::pair<double, double> Meter::errors(int range) {
     auto it = errors_.find(key);
     if (it != errors_.end()) return it->second;
     // A meter inside its calibration interval: within half its
-    // specification, as a calibration laboratory leaves it.
+    // stated accuracy, as a calibration laboratory leaves it.
     const MeterRange& r = ranges_[range];
     const auto e = std::make_pair(owner_.random_within(r.gain_error / 2), owner_.random_within(r.offset_error / 2));
     errors_.emplace(key, e);

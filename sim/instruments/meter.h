@@ -11,7 +11,7 @@
 // the range, the ACV input, the ohms test current (a current source with
 // its compliance) or the current shunt. A reading is the value at the
 // terminal with the range's fixed error (gain and offset, drawn once per
-// range inside the specification) and fresh noise: the converter's own and
+// range inside the stated accuracy) and fresh noise: the converter's own and
 // the input's noise and ripple averaged over the aperture.
 #pragma once
 
@@ -29,8 +29,8 @@ enum class MeterFunc { DCV, ACV, OHMS, OHMS4, DCA, ACA };
 struct MeterRange {
     double full_scale;    // the range: 10 for the 10 V range
     double over;          // readings up to full_scale * over; beyond it the meter shows overload
-    double gain_error;    // specification, fraction of reading
-    double offset_error;  // specification, absolute (volts, ohms, amperes)
+    double gain_error;    // stated accuracy, fraction of reading
+    double offset_error;  // stated accuracy, absolute (volts, ohms, amperes)
     double noise;         // rms of one reading of a quiet input, absolute
     double resolution;    // the smallest step of a reading
     double input;         // DCV/ACV: input resistance; ohms: test current; DCA/ACA: shunt resistance

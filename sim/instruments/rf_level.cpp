@@ -27,7 +27,7 @@ double RfLevelModel::gain(double f, double set_dbm) const {
 
 RfLevelModel fluke6060a_station_unit() {
     // A unit well inside the 6060A's published level accuracy (+-1 dB from
-    // +13 to -127 dBm, operator manual specifications), with a flatness
+    // +13 to -127 dBm, operator manual data), with a flatness
     // ripple of a few tenths of a dB, as such generators show when a power
     // meter is swept across them.
     RfLevelModel m;

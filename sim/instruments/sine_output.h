@@ -48,7 +48,7 @@ private:
     bool on_ = false;
 };
 
-// A generator's level errors as a unit inside its specification: `spec_db`
+// A generator's level errors as a unit inside its stated accuracy: `spec_db`
 // is the level accuracy (+-dB) over its range; the unit's offset, ripple
 // and slope are drawn from the twin's seed within a third of it each.
 RfLevelModel drawn_level_model(Twin& owner, double spec_db);

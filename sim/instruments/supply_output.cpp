@@ -5,7 +5,7 @@ namespace sim {
 SupplyOutput::SupplyOutput(Twin& owner, std::string_view port, const SupplySpec& v, const SupplySpec& i)
     : owner_(owner), term_(owner.terminal(port)), vspec_(v), ispec_(i) {
     // A supply inside its calibration interval: within half its
-    // specification.
+    // stated accuracy.
     v_gain_ = owner.random_within(v.gain_error / 2);
     v_offset_ = owner.random_within(v.offset_error / 2);
     i_gain_ = owner.random_within(i.gain_error / 2);

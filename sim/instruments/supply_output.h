@@ -1,6 +1,6 @@
 // One output of a simulated supply: what it puts on its terminal for the
 // value it is set to, with the unit's own setting error (drawn once inside
-// the specification) and its ripple and noise.
+// the stated accuracy) and its ripple and noise.
 //
 //   sim::SupplyOutput out(twin, "OUT", {0.001, 0.010, 0.5e-3, 20e6, 0.01});
 //   out.voltage(5.0, 0.1);   // 5 V, 100 mA current limit

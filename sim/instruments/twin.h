@@ -12,7 +12,7 @@
 // network ("<cls><unit>.<port>", see terminal()). Readings carry the
 // instrument's own accuracy and noise: a fixed error per range drawn once
 // from the twin's seed (a calibrated instrument sits inside its
-// specification, not on it) and fresh noise per reading.
+// stated accuracy, not on it) and fresh noise per reading.
 #pragma once
 
 #include <cstdint>
